@@ -1,0 +1,171 @@
+#pragma once
+
+#include "FileExporter.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_events/juce_events.h>
+#include <juce_graphics/juce_graphics.h>
+
+#include <atomic>
+#include <optional>
+#include <vector>
+
+class Core;
+
+/**
+    One of the kit's eight drum pads: its live sample in a double buffer, what is
+    needed to make the next one, an undo history, and its own generation thread.
+
+    Threads:
+    - the message thread calls every public operation except the ones marked otherwise;
+    - the pad's own thread ("Pad N") runs one generation per start (run);
+    - the audio thread reads current, the live buffer, envelope, bus and muted when it
+      triggers the pad, and calls getProcessedSample.
+
+    Double buffer: a new sample is written into the back buffer (sample[(current + 1) % 2])
+    and made live by storing the back index in current. generating is set by the
+    operation that is about to write the back buffer and cleared right after the flip;
+    while it is set the back buffer, latent, history and redo belong to that operation.
+    The test-and-set of generating happens on the message thread alone.
+*/
+class Pad : public juce::ChangeBroadcaster,
+            public FileExporter,
+            private juce::Thread
+{
+public:
+    /** The four envelope points, each a fraction of the live sample's length. */
+    enum Envelope
+    {
+        SAMPLE_START,
+        FADE_IN,
+        FADE_OUT,
+        SAMPLE_END
+    };
+
+    static constexpr int NUM_INSTRUMENTS = 14;
+    static constexpr int IMPORTED = 13;
+    static constexpr int MAX_HISTORY = 50;
+
+    /** The generator's input: a list of [1, 128] vectors (one once a generated
+        instrument has run). Kept as plain floats so that only the code that calls the
+        networks needs the runtime's headers. */
+    using Latent = std::vector<std::vector<float>>;
+
+    /** One undo snapshot of the live state. */
+    struct State
+    {
+        juce::AudioBuffer<float> sample;
+        int instrument = 0;
+        int genre = 0;
+        juce::String sampleFile;
+        Latent latent;
+    };
+
+    static const juce::StringArray INSTRUMENT_NAMES;
+    static const juce::StringArray GENRE_NAMES;
+    static const juce::StringArray ENVELOPE_NAMES;
+
+    /** Embedded PNG strips of the instrument icons and their sizes, in instrument order. */
+    static const char* const INSTRUMENT_ICONS[NUM_INSTRUMENTS];
+    static const int INSTRUMENT_ICON_SIZES[NUM_INSTRUMENTS];
+
+    Pad (Core& core, int index);
+
+    /** Waits without a time limit for a running generation, then releases the pad. */
+    ~Pad() override;
+
+    //==============================================================================
+    /** Starts one generation unless one runs; audition plays the result. */
+    void generate (bool audition);
+
+    /** Records an undo snapshot of the live state. */
+    void push();
+
+    /** Undo step: the newest snapshot becomes live and is heard. */
+    void previousSample();
+
+    /** Redo step. */
+    void nextSample();
+
+    /** New instrument and genre, then a new sample (unless the pad is busy). */
+    void selectInstrument (int newInstrument, int newGenre);
+
+    void setBus (int newBus);
+    void setEnvelope (Envelope point, float value);
+
+    /** Trimmed, faded, pitched, gained and filtered copy of the live sample at the
+        host rate. Message and audio thread; reads the pad only. */
+    juce::AudioBuffer<float> getProcessedSample (bool forExport) const;
+
+    /** Writes this pad's WAV export (mode 1 processed, otherwise raw) and returns its
+        path, or an empty string when nothing was written. */
+    juce::String createSampleFile (int mode);
+    juce::StringArray generateFiles (int mode) override;
+
+    /** Makes an audio file this pad's imported sample. */
+    void importSampleFile (const juce::File& file, bool resetParameters);
+
+    void drawIcon (juce::Graphics& g, int x, int y, int width, int height, bool highlighted) const;
+    juce::Image getIcon (int forInstrument) const;
+
+    //==============================================================================
+    /** The live buffer; read current once, then the buffer it names. */
+    const juce::AudioBuffer<float>& liveSample() const noexcept { return sample[current.load()]; }
+
+    /** The back buffer, owned by whoever holds generating. */
+    juce::AudioBuffer<float>& backSample() noexcept { return sample[(current.load() + 1) % 2]; }
+
+    /** Makes the back buffer live. */
+    void flip() noexcept { current.store ((current.load() + 1) % 2); }
+
+    /** Waits until the pad's thread has ended its job; the engine calls this before
+        anything a generation uses goes away. */
+    void waitForGeneration();
+
+    bool isBusy() const noexcept { return generating.load(); }
+
+    //==============================================================================
+    Core& core;
+    const int index;
+    std::atomic<bool> muted { false };
+    bool auditionAfterGenerate = true;
+    int instrument;
+    int genre = 0;
+    juce::String sampleFile;
+    int bus = 0;
+    std::atomic<int> current { 0 };
+    std::atomic<bool> generating { false };
+    std::vector<State> history;
+    std::vector<State> redo;
+    juce::AudioBuffer<float> sample[2];
+    juce::AudioBuffer<float> imported;
+    Latent latent;
+    float envelope[4] = { 0.0f, 0.0f, 0.0f, 1.0f };
+
+private:
+    /** What a generation needs to undo its undo snapshot when it makes nothing. */
+    struct Rollback
+    {
+        bool pushed = false;
+        std::optional<State> dropped;
+        std::vector<State> redo;
+        juce::String sampleFile;
+        Latent latent;
+        int instrument = 0;
+        int genre = 0;
+    };
+
+    void run() override;
+    void startJob();
+
+    State snapshot() const;
+    void restore (const State& state);
+
+    std::optional<State> pushReturningDropped();
+    void pushRecoverably();
+    void rollBack();
+
+    Rollback rollback; ///< owned by the running generation, like the back buffer
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Pad)
+};

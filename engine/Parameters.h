@@ -1,0 +1,161 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <atomic>
+#include <mutex>
+#include <vector>
+
+class Core;
+class Pad;
+
+/**
+    The engine's working state: the current preset and its modified flag, the
+    preset lists, the sample library, the host's tempo, rate and play state, and
+    the editor's view state. It also owns the parameter table and the state format.
+
+    Threads: everything runs on the message thread except where noted. The
+    "parameters" thread (run) reads the sample library's overviews once, under
+    libraryLock. hostPlaying, bpm and sampleRate are written by the audio thread or
+    the host's preparation call and read anywhere; dirty is written from any thread.
+*/
+class Parameters : private juce::Thread
+{
+public:
+    /** Index into PARAM_IDS. Per-pad identifiers form blocks of eight: pad p of the
+        block that starts at b is b + p (see forPad). */
+    enum ParamID
+    {
+        MASTER_VOLUME, MASTER_PITCH,
+        PAD1_SOLO, PAD2_SOLO, PAD3_SOLO, PAD4_SOLO, PAD5_SOLO, PAD6_SOLO, PAD7_SOLO, PAD8_SOLO,
+        PAD1_MUTE, PAD2_MUTE, PAD3_MUTE, PAD4_MUTE, PAD5_MUTE, PAD6_MUTE, PAD7_MUTE, PAD8_MUTE,
+        PAD1_GAIN, PAD2_GAIN, PAD3_GAIN, PAD4_GAIN, PAD5_GAIN, PAD6_GAIN, PAD7_GAIN, PAD8_GAIN,
+        PAD1_VELSENS, PAD2_VELSENS, PAD3_VELSENS, PAD4_VELSENS, PAD5_VELSENS, PAD6_VELSENS, PAD7_VELSENS, PAD8_VELSENS,
+        PAD1_PAN, PAD2_PAN, PAD3_PAN, PAD4_PAN, PAD5_PAN, PAD6_PAN, PAD7_PAN, PAD8_PAN,
+        PAD1_PITCH, PAD2_PITCH, PAD3_PITCH, PAD4_PITCH, PAD5_PITCH, PAD6_PITCH, PAD7_PITCH, PAD8_PITCH,
+        PAD1_LOW, PAD2_LOW, PAD3_LOW, PAD4_LOW, PAD5_LOW, PAD6_LOW, PAD7_LOW, PAD8_LOW,
+        PAD1_HIGH, PAD2_HIGH, PAD3_HIGH, PAD4_HIGH, PAD5_HIGH, PAD6_HIGH, PAD7_HIGH, PAD8_HIGH,
+        PAD1_VAR, PAD2_VAR, PAD3_VAR, PAD4_VAR, PAD5_VAR, PAD6_VAR, PAD7_VAR, PAD8_VAR,
+        PAD1_CHOKE, PAD2_CHOKE, PAD3_CHOKE, PAD4_CHOKE, PAD5_CHOKE, PAD6_CHOKE, PAD7_CHOKE, PAD8_CHOKE,
+        PAD1_GEN_LOCK, PAD2_GEN_LOCK, PAD3_GEN_LOCK, PAD4_GEN_LOCK, PAD5_GEN_LOCK, PAD6_GEN_LOCK, PAD7_GEN_LOCK, PAD8_GEN_LOCK,
+        SEQ_SWING
+    };
+
+    static constexpr int NUM_PARAMS = SEQ_SWING + 1;
+
+    /** The identifier of pad padIndex (0 to 7) in the block whose first entry is firstOfBlock. */
+    static ParamID forPad (ParamID firstOfBlock, int padIndex) noexcept
+    {
+        return static_cast<ParamID> (static_cast<int> (firstOfBlock) + padIndex);
+    }
+
+    /** The 91 identifiers, ordered by kind in blocks of eight. */
+    static const juce::String PARAM_IDS[NUM_PARAMS];
+
+    /** The parameter tree's layout, grouped by pad, as the host lists it. */
+    static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
+
+    /** A preset: its file path is relative to its preset folder and identifies it. */
+    struct Preset
+    {
+        juce::String name;
+        juce::String file;
+        juce::String date;      ///< local modification date, "%Y-%m-%d"
+        int bpm = 120;          ///< whole beats per minute
+        bool isFactory = false;
+        bool isFavorite = false;
+    };
+
+    /** A sample-library entry. */
+    struct Sample
+    {
+        juce::File file;
+        std::vector<float> rms; ///< waveform overview, one value per 256 samples; empty until read
+        int instrument = -1;    ///< index into Pad::INSTRUMENT_NAMES, -1 when unknown or unread
+    };
+
+    /** Creates the user folders and the favourites file, scans the presets and
+        lists the sample library. The overview scan starts with startOverviewScan. */
+    Parameters();
+
+    /** Stops the overview scan and waits for it. */
+    ~Parameters() override;
+
+    /** Starts the "parameters" thread, which reads the library's overviews once. */
+    void startOverviewScan();
+
+    /** Stops the "parameters" thread and waits for it; the engine calls this before
+        anything the thread may use goes away. */
+    void stopOverviewScan();
+
+    //==============================================================================
+    // State format (message thread)
+
+    /** Builds the kit document; with toPresetFile it also writes the user preset file. */
+    std::unique_ptr<juce::XmlElement> saveState (Core& core, juce::AudioProcessorValueTreeState& tree,
+                                                 bool toPresetFile, bool asNew);
+
+    /** The "Pad" element of one pad. */
+    static std::unique_ptr<juce::XmlElement> createPadXml (Pad& pad);
+
+    /** Restores parameters, current preset, pads and pattern from a kit document. */
+    void loadState (const juce::XmlElement& root, Core& core, juce::AudioProcessorValueTreeState& tree);
+
+    /** Restores one pad from its "Pad" element. */
+    static void loadPadXml (const juce::XmlElement* padElement, Pad& pad);
+
+    //==============================================================================
+    // Presets and favourites (message thread)
+
+    /** Rebuilds the user preset list; with all, also the factory, favourite and category lists. */
+    void refreshPresets (bool all);
+
+    /** Loads a preset and makes it current; a file that does not parse changes nothing. */
+    void loadStateFromPreset (Preset preset, Core& core, juce::AudioProcessorValueTreeState& tree);
+
+    void saveFavoritePresets();
+    void setFavorite (const Preset& preset, bool favorite);
+    void deletePreset (const juce::String& file);
+
+    //==============================================================================
+    // Sample library (message thread)
+
+    /** Loads a sample file into a pad and auditions it. */
+    static void loadSample (Pad& pad, const juce::File& file);
+    void deleteSample (const juce::File& file);
+    void saveSample (Pad& pad);
+    bool renameSample (const juce::File& file, const juce::String& newName);
+
+    //==============================================================================
+    std::atomic<bool> dirty { false };
+
+    Preset current;
+    std::vector<Preset> factoryPresets;
+    std::vector<juce::String> factoryCategories;
+    std::vector<Preset> favoritePresets;
+    std::vector<Preset> userPresets;
+
+    std::vector<Sample> samples;
+    juce::Array<juce::File> sampleFolders;
+
+    /** Serialises the overview scan with the operations that change samples. */
+    std::mutex libraryLock;
+
+    std::atomic<bool> hostPlaying { false };
+    std::atomic<double> bpm { 120.0 };
+    std::atomic<double> sampleRate { 44100.0 };
+
+    // The editor's view state, kept here so that a new editor opens as the last one was left.
+    bool kitView = true;
+    bool sampleBrowserOpen = false;
+    bool presetBrowserOpen = false;
+    int selectedPad = 0;
+
+private:
+    void run() override;
+
+    void createUserFolders();
+    void listSampleLibrary();
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Parameters)
+};

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "Core.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+/**
+    The plug-in processor that a host or the standalone wrapper creates and drives.
+    The engine (Core) is its first base, so the whole engine is built before the
+    framework's processor base and destroyed after it.
+
+    Threads: construction, destruction, state and editor calls on the message thread
+    (or the host's calling thread); processBlock on the audio thread.
+*/
+class VelmoraAudioProcessor : public Core,
+                              public juce::AudioProcessor
+{
+public:
+    VelmoraAudioProcessor();
+    ~VelmoraAudioProcessor() override;
+
+    std::atomic<float>* getParam (Parameters::ParamID id) override;
+    juce::RangedAudioParameter* getParameter (Parameters::ParamID id) override;
+
+    void prepareToPlay (double sampleRate, int samplesPerBlock) override;
+    void releaseResources() override;
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using juce::AudioProcessor::processBlock;
+
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override;
+
+    const juce::String getName() const override;
+    bool acceptsMidi() const override;
+    bool producesMidi() const override;
+    bool isMidiEffect() const override;
+    double getTailLengthSeconds() const override;
+
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram (int index) override;
+    const juce::String getProgramName (int index) override;
+    void changeProgramName (int index, const juce::String& newName) override;
+
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
+    static constexpr int NUM_OUTPUT_BUSES = 9;
+
+    juce::AudioProcessorValueTreeState apvts;
+
+private:
+    static BusesProperties createBuses();
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VelmoraAudioProcessor)
+};

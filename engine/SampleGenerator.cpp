@@ -1,0 +1,8 @@
+#include "SampleGenerator.h"
+
+#include "Core.h"
+
+bool SampleGenerator::generate (Core&, Pad&)
+{
+    return false;
+}

@@ -1,0 +1,103 @@
+#pragma once
+
+#include "FileExporter.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_events/juce_events.h>
+
+#include <atomic>
+#include <list>
+#include <mutex>
+#include <vector>
+
+class Core;
+
+/**
+    The step sequencer: a pattern of 64 steps by 8 pads, of which 16, 32 or 64 are
+    used, played on the audio thread at the preset's tempo or locked to the host.
+
+    Threads:
+    - message thread: turnOn, turnOff, setHostSync, setNumSteps, setRate, clear,
+      setEditMode, setNote, generateFiles, convertFromMidi;
+    - audio thread: followHost once per block, processSample once per sample while on.
+    lock guards the playing state, the pattern and pending. Lock order: lock before
+    Core::voiceLock, never the other way round.
+*/
+class Sequencer : public juce::ChangeBroadcaster,
+                  public FileExporter
+{
+public:
+    /** One cell of the pattern. */
+    struct StepNote
+    {
+        bool on = false;
+        int velocity = 90;
+        int repeatTimes = 1;    ///< the hit and repeatTimes - 1 repeats
+        int repeatVelocity = 0; ///< index into REPEAT_VELOCITY_TEXTS
+        int repeatRate = 0;     ///< index into REPEAT_RATE_TEXTS
+
+        static const juce::StringArray REPEAT_VELOCITY_TEXTS;
+        static const juce::StringArray REPEAT_RATE_TEXTS;
+    };
+
+    /** A note repeat waiting to fire. */
+    struct RepeatNote
+    {
+        double elapsed = 0.0;   ///< beats since the repeat was created
+        double target = 0.0;    ///< beats after its step at which it fires
+        int pad = 0;
+        int velocity = 0;
+    };
+
+    static constexpr int MAX_STEPS = 64;
+
+    static const juce::StringArray MODE_TEXTS;
+    static const juce::StringArray RATE_TEXTS;
+    static const int NUM_STEPS[3];
+
+    explicit Sequencer (Core& core);
+    ~Sequencer() override;
+
+    //==============================================================================
+    // Message thread
+    void turnOn (bool fromStart);
+    void turnOff();
+    void setHostSync (bool sync);
+    void setNumSteps (int n);
+    void setRate (int r);
+    void clear();
+    void setEditMode (int mode);
+    void setNote (int step, int pad, const StepNote& note);
+
+    /** Mode 0 writes the pattern rendered as a WAV loop, any other mode a MIDI file. */
+    juce::StringArray generateFiles (int mode) override;
+
+    /** Replaces the pattern's cells from a MIDI file. */
+    void convertFromMidi (const juce::String& path);
+
+    //==============================================================================
+    // Audio thread
+    void followHost (const juce::AudioPlayHead::PositionInfo& info);
+    void processSample();
+
+    //==============================================================================
+    Core& core;
+
+    // Read without the lock by the user interface and the audio callback, hence atomic.
+    std::atomic<bool> on { false };
+    std::atomic<bool> hostSync { false };
+    std::atomic<int> editMode { 0 };
+    std::atomic<int> rate { 1 };
+    std::atomic<int> numSteps { 16 };
+    std::atomic<int> step { 0 };
+
+    // Read and written under lock.
+    double stepLength = 0.25;
+    double position = 0.0;
+    std::vector<std::vector<StepNote>> steps;
+    std::list<RepeatNote> pending;
+    std::mutex lock;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Sequencer)
+};

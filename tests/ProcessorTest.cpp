@@ -1,0 +1,6 @@
+#include "ProcessorFixture.h"
+
+TEST_F (ProcessorFixture, AnswersTheHost)
+{
+    EXPECT_EQ (processor->getName(), "Velmora");
+}

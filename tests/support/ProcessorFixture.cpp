@@ -1,0 +1,59 @@
+#include "ProcessorFixture.h"
+
+void pumpMessages (int milliseconds)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+}
+
+bool waitUntil (const std::function<bool()>& condition, int timeoutMilliseconds)
+{
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMilliseconds;
+
+    while (! condition())
+    {
+        if (juce::Time::getMillisecondCounter() > deadline)
+            return false;
+
+        pumpMessages (2);
+    }
+
+    return true;
+}
+
+ChangeCounter::ChangeCounter (juce::ChangeBroadcaster& source)
+    : broadcaster (source)
+{
+    broadcaster.addChangeListener (this);
+}
+
+ChangeCounter::~ChangeCounter()
+{
+    broadcaster.removeChangeListener (this);
+}
+
+int ChangeCounter::delivered()
+{
+    broadcaster.dispatchPendingMessages();
+    return count;
+}
+
+void ProcessorFixture::SetUp()
+{
+    processor = std::make_unique<VelmoraAudioProcessor>();
+}
+
+void ProcessorFixture::TearDown()
+{
+    processor.reset();
+}
+
+void ProcessorFixture::setParameter (Parameters::ParamID id, float plainValue)
+{
+    auto* parameter = processor->getParameter (id);
+    parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
+}
+
+float ProcessorFixture::param (Parameters::ParamID id)
+{
+    return processor->getParam (id)->load();
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "engine/PluginProcessor.h"
+
+#include <gtest/gtest.h>
+#include <juce_events/juce_events.h>
+
+#include <functional>
+#include <memory>
+
+/** Delivers pending messages on the message thread for up to the given time. */
+void pumpMessages (int milliseconds = 20);
+
+/** Pumps messages until the condition holds or the time runs out; returns the condition. */
+bool waitUntil (const std::function<bool()>& condition, int timeoutMilliseconds = 20000);
+
+/** Counts the change messages that reach it. */
+class ChangeCounter : public juce::ChangeListener
+{
+public:
+    explicit ChangeCounter (juce::ChangeBroadcaster& source);
+    ~ChangeCounter() override;
+
+    void changeListenerCallback (juce::ChangeBroadcaster*) override { ++count; }
+
+    /** Delivers what the broadcaster has pending, then returns the count. */
+    int delivered();
+
+    int count = 0;
+
+private:
+    juce::ChangeBroadcaster& broadcaster;
+};
+
+/** A processor made in the test's temporary home. */
+class ProcessorFixture : public testing::Test
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    /** Sets a parameter through its object, as a host or the user interface would. */
+    void setParameter (Parameters::ParamID id, float plainValue);
+    float param (Parameters::ParamID id);
+
+    std::unique_ptr<VelmoraAudioProcessor> processor;
+};

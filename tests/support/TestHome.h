@@ -1,0 +1,31 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+/**
+    The temporary home a test program runs in (made by tests/run-isolated.sh), and
+    the machine-wide data it may copy into it. Message thread.
+*/
+class TestHome
+{
+public:
+    /** True when every application folder lies inside the temporary test home. */
+    static bool isIsolated();
+
+    /** The root of the temporary home. */
+    static juce::File root();
+
+    /** Copies the stand-in model container built with the project into the
+        machine-wide folder; false when the build has not made it. */
+    static bool installModel();
+
+    /** Copies the factory presets built with the project into the machine-wide
+        "Presets" folder; false when the build has not made them. */
+    static bool installFactoryPresets();
+
+    /** The built model container, wherever the build put it. */
+    static juce::File builtModel();
+
+    /** A file under tests/data. */
+    static juce::File fixture (const juce::String& relativePath);
+};

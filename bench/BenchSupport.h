@@ -1,0 +1,16 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <chrono>
+#include <functional>
+
+/** Small helpers shared by the benchmark programs. */
+namespace bench
+{
+    /** Seconds taken by one call of the function, the best of the given runs. */
+    double bestSeconds (const std::function<void()>& work, int runs);
+
+    /** Prints one figure: a label, seconds, and the share of a budget in percent. */
+    void printFigure (const juce::String& label, double seconds, double budgetSeconds);
+}

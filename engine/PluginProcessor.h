@@ -21,6 +21,7 @@ public:
 
     std::atomic<float>* getParam (Parameters::ParamID id) override;
     juce::RangedAudioParameter* getParameter (Parameters::ParamID id) override;
+    using juce::AudioProcessor::getParameter; // the framework's own index-based overload stays visible
 
     void prepareToPlay (double sampleRate, int samplesPerBlock) override;
     void releaseResources() override;

@@ -3,6 +3,13 @@
 #include "Constants.h"
 #include "Core.h"
 #include "Pad.h"
+#include "StateCoding.h"
+
+#include <juce_cryptography/juce_cryptography.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -109,29 +116,755 @@ void Parameters::createUserFolders()
 }
 
 //==============================================================================
-// The state format, presets and the sample library are built on top of this
-// skeleton; until then they keep the current state as it is.
-
-std::unique_ptr<juce::XmlElement> Parameters::saveState (Core&, juce::AudioProcessorValueTreeState&, bool, bool)
+namespace
 {
-    return std::make_unique<juce::XmlElement> ("Velmora");
+    const juce::String ROOT_TAG = "Velmora";
+    const juce::String PAD_TAG = "Pad";
+    const juce::String ENVELOPE_TAG = "Envelope";
+    const juce::String SEQUENCER_TAG = "Sequencer";
+    const juce::String NOTE_TAG = "Note";
+    const juce::String PRESET_EXTENSION = ".velmora";
+    const juce::String SAMPLE_EXTENSION = ".sample";
+
+    constexpr int LATENT_SIZE = 128;
+    constexpr int IMPORTED_LENGTH = 16384;
+    constexpr int AUDITION_VELOCITY = 90;
+    constexpr int NUM_BUSES = 9;
+
+    // The tempo box's range; a stored tempo of 0 or below cannot be played at all.
+    constexpr int MIN_TEMPO = 10;
+    constexpr int MAX_TEMPO = 999;
+
+    constexpr int MIN_VELOCITY = 1;
+    constexpr int MAX_VELOCITY = 127;
+    constexpr int MAX_REPEAT_TIMES = 6;
+
+    constexpr int SEARCH_FILES = juce::File::findFiles | juce::File::ignoreHiddenFiles;
+    constexpr int SEARCH_FOLDERS = juce::File::findDirectories | juce::File::ignoreHiddenFiles;
+
+    /** The first child that is an element, not text. */
+    const juce::XmlElement* firstElement (const juce::XmlElement& parent)
+    {
+        for (auto* child : parent.getChildIterator())
+            if (! child->isTextElement())
+                return child;
+
+        return nullptr;
+    }
+
+    juce::String localDate (const juce::File& file)
+    {
+        return file.getLastModificationTime().formatted ("%Y-%m-%d");
+    }
+
+    int usableTempo (int stored, int fallback)
+    {
+        return stored > 0 ? juce::jlimit (MIN_TEMPO, MAX_TEMPO, stored) : fallback;
+    }
+
+    bool isIn (int value, int size)
+    {
+        return value >= 0 && value < size;
+    }
+
+    bool isPatternLength (int length)
+    {
+        return std::find (std::begin (Sequencer::NUM_STEPS), std::end (Sequencer::NUM_STEPS), length)
+               != std::end (Sequencer::NUM_STEPS);
+    }
+
+    /** A table entry read from its name: absent gives the default, an unknown name
+        keeps the present value (or the default when that is no entry either). */
+    int readTableEntry (const juce::XmlElement& element, const juce::String& attribute,
+                        const juce::StringArray& table, int present, int absentDefault)
+    {
+        if (! element.hasAttribute (attribute))
+            return absentDefault;
+
+        const int index = table.indexOf (element.getStringAttribute (attribute));
+
+        if (index >= 0)
+            return index;
+
+        return isIn (present, table.size()) ? present : absentDefault;
+    }
+
+    /** One channel of exactly IMPORTED_LENGTH samples from the start of a buffer,
+        zero-filled past its end: the variation of an imported sound needs that length. */
+    juce::AudioBuffer<float> fittedToImportedLength (const juce::AudioBuffer<float>& source)
+    {
+        juce::AudioBuffer<float> fitted (1, IMPORTED_LENGTH);
+        fitted.clear();
+
+        if (source.getNumChannels() > 0)
+            fitted.copyFrom (0, 0, source, 0, 0, juce::jmin (IMPORTED_LENGTH, source.getNumSamples()));
+
+        return fitted;
+    }
+
+    void readEnvelope (const juce::XmlElement& element, Pad& pad)
+    {
+        float points[4];
+        std::copy (std::begin (pad.envelope), std::end (pad.envelope), points);
+
+        for (auto* child : element.getChildIterator())
+        {
+            const int point = Pad::ENVELOPE_NAMES.indexOf (child->getStringAttribute ("name"));
+
+            if (point < 0 || child->isTextElement())
+                continue;
+
+            const double value = child->getDoubleAttribute ("value");
+            points[point] = juce::jlimit (0.0f, 1.0f, std::isfinite (value) ? (float) value : 0.0f);
+        }
+
+        // A start after the end describes no sample at all: keep the pad's envelope.
+        if (points[Pad::SAMPLE_START] > points[Pad::SAMPLE_END])
+            return;
+
+        // Fades that overlap are shortened in proportion, so that the fade-in still
+        // ends before the fade-out begins.
+        const float segment = points[Pad::SAMPLE_END] - points[Pad::SAMPLE_START];
+        const float fades = points[Pad::FADE_IN] + points[Pad::FADE_OUT];
+
+        if (fades > segment)
+        {
+            const float scale = fades > 0.0f ? segment / fades : 0.0f;
+            points[Pad::FADE_IN] *= scale;
+            points[Pad::FADE_OUT] *= scale;
+        }
+
+        std::copy (std::begin (points), std::end (points), pad.envelope);
+    }
+
+    void readLatent (const juce::XmlElement& element, Pad& pad)
+    {
+        juce::MemoryBlock bytes;
+
+        if (! StateCoding::decodeBytes (element.getStringAttribute ("input"), bytes))
+            return;
+
+        // A [1, 128] vector of zeros receives at most 512 bytes; fewer leave zeros at the end.
+        char raw[LATENT_SIZE * 4] = {};
+        std::memcpy (raw, bytes.getData(), juce::jmin (sizeof (raw), bytes.getSize()));
+
+        std::vector<float> vector ((size_t) LATENT_SIZE);
+        juce::MemoryInputStream in (raw, sizeof (raw), false);
+
+        for (auto& value : vector)
+            value = in.readFloat(); // little-endian
+
+        if (pad.latent.empty())
+            pad.latent.push_back (std::move (vector));
+        else
+            pad.latent.front() = std::move (vector);
+    }
+
+    void readSample (const juce::XmlElement& element, Pad& pad)
+    {
+        const auto samples = StateCoding::decodeSamples (element.getStringAttribute ("sample"));
+
+        // Nothing decodable: the pad keeps the sample it has rather than falling silent.
+        if (samples.empty())
+            return;
+
+        pad.generating.store (true);
+        auto& back = pad.backSample();
+        back.setSize (1, (int) samples.size(), false, false, false);
+        back.copyFrom (0, 0, samples.data(), (int) samples.size());
+        pad.flip();
+        pad.generating.store (false);
+
+        if (pad.instrument == Pad::IMPORTED)
+            pad.imported = fittedToImportedLength (pad.liveSample());
+    }
+
+    Parameters::Preset presetRecord (const juce::XmlElement& root, const juce::File& file,
+                                     const juce::File& folder, bool isFactory)
+    {
+        Parameters::Preset preset;
+        preset.name = root.getStringAttribute ("name");
+        preset.file = file.getRelativePathFrom (folder);
+        preset.date = localDate (file);
+        preset.bpm = StateCoding::intAttribute (root, "bpm");
+        preset.isFactory = isFactory;
+        preset.isFavorite = false;
+        return preset;
+    }
+
+    std::unique_ptr<juce::XmlElement> parseKit (const juce::File& file)
+    {
+        auto root = StateCoding::parseFile (file);
+        return root != nullptr && root->hasTagName (ROOT_TAG) ? std::move (root) : nullptr;
+    }
+
+    std::unique_ptr<juce::XmlElement> createSequencerXml (const Sequencer& sequencer, bool withSync)
+    {
+        auto element = std::make_unique<juce::XmlElement> (SEQUENCER_TAG);
+        const int length = juce::jlimit (0, Sequencer::MAX_STEPS, sequencer.numSteps.load());
+
+        element->setAttribute ("rate", Sequencer::RATE_TEXTS[sequencer.rate.load()]);
+        element->setAttribute ("length", sequencer.numSteps.load());
+
+        if (withSync)
+            element->setAttribute ("sync", sequencer.hostSync.load() ? 1 : 0);
+
+        for (int s = 0; s < length; ++s)
+        {
+            for (int p = 0; p < velmora::NUM_PADS; ++p)
+            {
+                const auto& cell = sequencer.steps[(size_t) s][(size_t) p];
+                auto* note = element->createNewChildElement (NOTE_TAG);
+                note->setAttribute ("step", s);
+                note->setAttribute ("index", p);
+                note->setAttribute ("on", cell.on ? 1 : 0);
+                note->setAttribute ("velocity", cell.velocity);
+                note->setAttribute ("repeat_times", cell.repeatTimes);
+                note->setAttribute ("repeat_velocity", Sequencer::StepNote::REPEAT_VELOCITY_TEXTS[cell.repeatVelocity]);
+                note->setAttribute ("repeat_rate", Sequencer::StepNote::REPEAT_RATE_TEXTS[cell.repeatRate]);
+            }
+        }
+
+        return element;
+    }
 }
 
-std::unique_ptr<juce::XmlElement> Parameters::createPadXml (Pad&)
+//==============================================================================
+std::unique_ptr<juce::XmlElement> Parameters::saveState (Core& core, juce::AudioProcessorValueTreeState& tree,
+                                                         bool toPresetFile, bool asNew, bool* presetWritten)
 {
-    return std::make_unique<juce::XmlElement> ("Pad");
+    auto root = std::make_unique<juce::XmlElement> (ROOT_TAG);
+    root->setAttribute ("name", current.name);
+    root->setAttribute ("bpm", core.sequencer.hostSync.load() ? bpm.load() : (double) current.bpm);
+
+    if (auto parameterXml = tree.copyState().createXml())
+        root->addChildElement (parameterXml.release());
+
+    for (int i = 0; i < velmora::NUM_PADS; ++i)
+        root->addChildElement (createPadXml (core.getPad (i)).release());
+
+    root->addChildElement (createSequencerXml (core.sequencer, ! toPresetFile).release());
+
+    dirty.store (false);
+
+    if (! toPresetFile)
+    {
+        root->setAttribute ("file", current.file);
+        root->setAttribute ("date", current.date);
+        root->setAttribute ("factory", current.isFactory ? 1 : 0);
+        return root;
+    }
+
+    const bool written = writePresetFile (*root, asNew);
+
+    // An edit that did not reach the disk is still an unsaved edit.
+    if (! written)
+        dirty.store (true);
+
+    if (presetWritten != nullptr)
+        *presetWritten = written;
+
+    refreshPresets (false);
+    return root;
 }
 
-void Parameters::loadState (const juce::XmlElement&, Core&, juce::AudioProcessorValueTreeState&) {}
-void Parameters::loadPadXml (const juce::XmlElement*, Pad&) {}
-void Parameters::refreshPresets (bool) {}
-void Parameters::loadStateFromPreset (Preset, Core&, juce::AudioProcessorValueTreeState&) {}
-void Parameters::saveFavoritePresets() {}
-void Parameters::setFavorite (const Preset&, bool) {}
-void Parameters::deletePreset (const juce::String&) {}
-void Parameters::loadSample (Pad&, const juce::File&) {}
-void Parameters::deleteSample (const juce::File&) {}
-void Parameters::saveSample (Pad&) {}
-bool Parameters::renameSample (const juce::File&, const juce::String&) { return false; }
-void Parameters::listSampleLibrary() {}
-void Parameters::run() {}
+bool Parameters::writePresetFile (const juce::XmlElement& document, bool asNew)
+{
+    const auto previousFile = current.file;
+    const bool previousFactory = current.isFactory;
+
+    // A file name that came with a host's state could point anywhere: anything that
+    // would not stay inside the user preset folder gets a new name instead.
+    if (current.isFactory || asNew || ! StateCoding::isContainedRelativePath (current.file))
+    {
+        current.isFactory = false;
+        current.file = newPresetFileName();
+    }
+
+    const auto target = velmora::USER_PRESET_DIRECTORY.getChildFile (current.file);
+
+    if (! StateCoding::writeDocument (document, target))
+    {
+        current.file = previousFile;
+        current.isFactory = previousFactory;
+        return false;
+    }
+
+    current.date = localDate (target);
+    return true;
+}
+
+juce::String Parameters::newPresetFileName() const
+{
+    const auto stamp = juce::Time::getCurrentTime().toString (true, true, true, false);
+
+    // Two presets of the same name saved within a second would get the same digest:
+    // hash a counter in as well until the name is free, so neither replaces the other.
+    for (int attempt = 0;; ++attempt)
+    {
+        auto text = current.name + stamp;
+
+        if (attempt > 0)
+            text << " " << attempt;
+
+        const auto name = juce::MD5 (text.toUTF8()).toHexString() + PRESET_EXTENSION;
+
+        if (! velmora::USER_PRESET_DIRECTORY.getChildFile (name).exists())
+            return name;
+    }
+}
+
+std::unique_ptr<juce::XmlElement> Parameters::createPadXml (Pad& pad)
+{
+    auto element = std::make_unique<juce::XmlElement> (PAD_TAG);
+    element->setAttribute ("index", pad.index);
+    element->setAttribute ("instrument", Pad::INSTRUMENT_NAMES[pad.instrument]);
+    element->setAttribute ("genre", Pad::GENRE_NAMES[pad.genre]);
+
+    // While the pad generates, its latent vector belongs to the generation.
+    if (! pad.latent.empty() && ! pad.generating.load())
+    {
+        float values[LATENT_SIZE] = {};
+        const auto& vector = pad.latent.back();
+        std::copy_n (vector.begin(), juce::jmin ((size_t) LATENT_SIZE, vector.size()), values);
+        element->setAttribute ("input", StateCoding::encodeFloats (values, (size_t) LATENT_SIZE));
+    }
+
+    const auto& live = pad.liveSample();
+
+    if (live.getNumChannels() > 0 && live.getNumSamples() > 0)
+    {
+        const auto overview = StateCoding::overview (live);
+        element->setAttribute ("rms", StateCoding::encodeFloats (overview.data(), overview.size()));
+        element->setAttribute ("sample", StateCoding::encodeSamples (live));
+    }
+
+    element->setAttribute ("bus", pad.bus);
+
+    for (int point = 0; point < Pad::ENVELOPE_NAMES.size(); ++point)
+    {
+        auto* child = element->createNewChildElement (ENVELOPE_TAG);
+        child->setAttribute ("name", Pad::ENVELOPE_NAMES[point]);
+        child->setAttribute ("value", (double) pad.envelope[point]);
+    }
+
+    return element;
+}
+
+bool Parameters::loadState (const juce::XmlElement& root, Core& core, juce::AudioProcessorValueTreeState& tree)
+{
+    // A document that is no kit, or an empty one, has nothing to restore: keep the kit.
+    const auto* parameterXml = firstElement (root);
+
+    if (! root.hasTagName (ROOT_TAG) || parameterXml == nullptr)
+        return false;
+
+    // The parameters are the first child; anything else there leaves them as they are.
+    const auto stateType = tree.state.getType();
+
+    if (parameterXml->hasTagName (stateType.toString()))
+    {
+        juce::ValueTree restored (stateType);
+        restored.copyPropertiesAndChildrenFrom (juce::ValueTree::fromXml (*parameterXml), nullptr);
+        tree.replaceState (restored);
+    }
+
+    Preset loaded;
+    loaded.name = root.getStringAttribute ("name");
+    loaded.date = root.getStringAttribute ("date");
+    loaded.bpm = usableTempo (StateCoding::intAttribute (root, "bpm"), current.bpm);
+    loaded.isFactory = root.getBoolAttribute ("factory");
+    loaded.isFavorite = false;
+
+    // The file name is later joined to the user preset folder for saving: a host's
+    // state must not be able to point that outside it.
+    const auto file = root.getStringAttribute ("file");
+    loaded.file = StateCoding::isContainedRelativePath (file) ? file : juce::String();
+
+    current = loaded;
+
+    for (auto* child : root.getChildIterator())
+    {
+        if (child->hasTagName (PAD_TAG))
+        {
+            const int index = StateCoding::intAttribute (*child, "index");
+
+            if (! isIn (index, velmora::NUM_PADS))
+                continue;
+
+            auto& pad = core.getPad (index);
+            loadPadXml (child, pad);
+
+            const int bus = StateCoding::intAttribute (*child, "bus");
+
+            if (isIn (bus, NUM_BUSES))
+                pad.setBus (bus);
+        }
+        else if (child->hasTagName (SEQUENCER_TAG))
+        {
+            loadSequencerXml (*child, core);
+        }
+    }
+
+    dirty.store (false);
+    return true;
+}
+
+void Parameters::loadSequencerXml (const juce::XmlElement& element, Core& core)
+{
+    auto& sequencer = core.sequencer;
+
+    sequencer.setRate (StateCoding::tableIndex (element, "rate", Sequencer::RATE_TEXTS));
+
+    // Only the three pattern lengths exist; any other keeps the present length.
+    const int length = StateCoding::intAttribute (element, "length");
+
+    if (isPatternLength (length))
+        sequencer.setNumSteps (length);
+
+    if (element.hasAttribute ("sync"))
+        sequencer.setHostSync (element.getBoolAttribute ("sync"));
+
+    for (auto* note : element.getChildIterator())
+    {
+        if (note->isTextElement())
+            continue;
+
+        const int step = StateCoding::intAttribute (*note, "step");
+        const int pad = StateCoding::intAttribute (*note, "index");
+
+        if (! isIn (step, Sequencer::MAX_STEPS) || ! isIn (pad, velmora::NUM_PADS))
+            continue;
+
+        auto cell = sequencer.steps[(size_t) step][(size_t) pad];
+        cell.on = note->getBoolAttribute ("on");
+        cell.velocity = juce::jlimit (MIN_VELOCITY, MAX_VELOCITY, StateCoding::intAttribute (*note, "velocity"));
+        cell.repeatTimes = juce::jlimit (1, MAX_REPEAT_TIMES, StateCoding::intAttribute (*note, "repeat_times"));
+        cell.repeatVelocity = StateCoding::tableIndex (*note, "repeat_velocity", Sequencer::StepNote::REPEAT_VELOCITY_TEXTS);
+
+        if (note->hasAttribute ("repeat_rate"))
+            cell.repeatRate = StateCoding::tableIndex (*note, "repeat_rate", Sequencer::StepNote::REPEAT_RATE_TEXTS);
+
+        sequencer.setNote (step, pad, cell);
+    }
+
+    if (sequencer.on.load())
+        sequencer.turnOn (true);
+    else
+        sequencer.sendChangeMessage();
+}
+
+void Parameters::loadPadXml (const juce::XmlElement* padElement, Pad& pad)
+{
+    if (padElement == nullptr)
+        return;
+
+    const auto& element = *padElement;
+
+    // While the pad generates, its buffers, latent vector and history belong to the
+    // generation: only instrument, genre and envelope are taken from the element.
+    const bool busy = pad.generating.load();
+
+    if (! busy)
+        pad.push();
+
+    pad.instrument = readTableEntry (element, "instrument", Pad::INSTRUMENT_NAMES, pad.instrument, 0);
+    pad.genre = readTableEntry (element, "genre", Pad::GENRE_NAMES, pad.genre, 0);
+
+    if (! busy)
+    {
+        if (element.hasAttribute ("input"))
+            readLatent (element, pad);
+
+        if (element.hasAttribute ("sample"))
+            readSample (element, pad);
+
+        if (pad.instrument == Pad::IMPORTED && pad.imported.getNumSamples() != IMPORTED_LENGTH)
+            pad.imported = fittedToImportedLength (pad.liveSample());
+    }
+
+    readEnvelope (element, pad);
+    pad.sendChangeMessage();
+}
+
+std::unique_ptr<juce::XmlElement> Parameters::parseStateBlock (const void* data, int sizeInBytes)
+{
+    return StateCoding::parseStateBlock (data, sizeInBytes);
+}
+
+//==============================================================================
+void Parameters::refreshPresets (bool all)
+{
+    userPresets.clear();
+
+    for (auto& file : velmora::USER_PRESET_DIRECTORY.findChildFiles (SEARCH_FILES, true, "*" + PRESET_EXTENSION,
+                                                                     juce::File::FollowSymlinks::noCycles))
+        if (auto root = parseKit (file))
+            userPresets.push_back (presetRecord (*root, file, velmora::USER_PRESET_DIRECTORY, false));
+
+    if (! all)
+        return;
+
+    juce::StringArray favoriteLines;
+
+    if (velmora::FAVORITE_FILE.existsAsFile())
+        favoriteLines.addLines (velmora::FAVORITE_FILE.loadFileAsString());
+
+    factoryPresets.clear();
+    favoritePresets.clear();
+
+    for (auto& file : velmora::FACTORY_PRESET_DIRECTORY.findChildFiles (SEARCH_FILES, true, "*" + PRESET_EXTENSION,
+                                                                        juce::File::FollowSymlinks::noCycles))
+    {
+        auto root = parseKit (file);
+
+        if (root == nullptr)
+            continue;
+
+        factoryPresets.push_back (presetRecord (*root, file, velmora::FACTORY_PRESET_DIRECTORY, true));
+
+        if (favoriteLines.contains (factoryPresets.back().file, false))
+        {
+            factoryPresets.back().isFavorite = true;
+            favoritePresets.push_back (factoryPresets.back());
+        }
+    }
+
+    factoryCategories.clear();
+
+    for (auto& folder : velmora::FACTORY_PRESET_DIRECTORY.findChildFiles (SEARCH_FOLDERS, false))
+        factoryCategories.push_back (folder.getRelativePathFrom (velmora::FACTORY_PRESET_DIRECTORY));
+}
+
+void Parameters::loadStateFromPreset (Preset preset, Core& core, juce::AudioProcessorValueTreeState& tree)
+{
+    if (! StateCoding::isContainedRelativePath (preset.file))
+        return;
+
+    const auto& folder = preset.isFactory ? velmora::FACTORY_PRESET_DIRECTORY : velmora::USER_PRESET_DIRECTORY;
+    auto root = parseKit (folder.getChildFile (preset.file));
+
+    if (root == nullptr || ! loadState (*root, core, tree))
+        return;
+
+    // The list's record wins over the file's root, except for a tempo that cannot be played.
+    const int loadedTempo = current.bpm;
+    current = preset;
+    current.bpm = usableTempo (preset.bpm, loadedTempo);
+}
+
+bool Parameters::saveFavoritePresets()
+{
+    juce::StringArray files;
+
+    for (auto& preset : favoritePresets)
+        files.add (preset.file);
+
+    const auto text = files.joinIntoString ("\n").replace ("\n", "\r\n");
+
+    juce::TemporaryFile temporary (velmora::FAVORITE_FILE, juce::TemporaryFile::useHiddenFile);
+
+    {
+        juce::FileOutputStream out (temporary.getFile(), 16384);
+
+        if (! out.openedOk())
+            return false;
+
+        out.writeText (text, false, false, nullptr);
+        out.flush();
+
+        if (out.getStatus().failed())
+            return false;
+    }
+
+    return temporary.overwriteTargetFileWithTemporary();
+}
+
+void Parameters::setFavorite (const Preset& preset, bool favorite)
+{
+    auto sameFile = [&preset] (const Preset& other) { return other.file == preset.file; };
+    auto factoryEntry = std::find_if (factoryPresets.begin(), factoryPresets.end(), sameFile);
+
+    if (factoryEntry != factoryPresets.end())
+        factoryEntry->isFavorite = favorite;
+
+    if (favorite)
+    {
+        auto marked = preset;
+        marked.isFavorite = true;
+        favoritePresets.push_back (marked);
+    }
+    else
+    {
+        favoritePresets.erase (std::remove_if (favoritePresets.begin(), favoritePresets.end(), sameFile),
+                               favoritePresets.end());
+    }
+
+    saveFavoritePresets();
+}
+
+bool Parameters::deletePreset (const juce::String& file)
+{
+    auto entry = std::find_if (userPresets.begin(), userPresets.end(),
+                               [&file] (const Preset& preset) { return preset.file == file; });
+
+    if (entry == userPresets.end())
+        return false;
+
+    const auto target = velmora::USER_PRESET_DIRECTORY.getChildFile (entry->file);
+
+    // Whatever is still there keeps its entry, so the list never hides a preset that exists.
+    if (target.exists() && ! target.deleteFile())
+        return false;
+
+    userPresets.erase (entry);
+    return true;
+}
+
+//==============================================================================
+void Parameters::listSampleLibrary()
+{
+    samples.clear();
+    sampleFolders.clear();
+
+    const auto files = velmora::USER_SAMPLE_DIRECTORY.findChildFiles (SEARCH_FILES, true, "*" + SAMPLE_EXTENSION,
+                                                                      juce::File::FollowSymlinks::noCycles);
+    sampleFolders = velmora::USER_SAMPLE_DIRECTORY.findChildFiles (SEARCH_FOLDERS, false);
+
+    // Newest first; a file as old as entries already listed goes in front of them.
+    std::vector<juce::int64> times;
+
+    for (auto& file : files)
+    {
+        const auto time = file.getLastModificationTime().toMilliseconds();
+        const auto position = std::partition_point (times.begin(), times.end(),
+                                                    [time] (juce::int64 listed) { return listed > time; });
+        const auto offset = position - times.begin();
+
+        times.insert (position, time);
+        samples.insert (samples.begin() + offset, Sample { file, {}, -1 });
+    }
+
+    for (auto& entry : samples)
+        overviewsToRead.push_back (entry.file);
+}
+
+void Parameters::run()
+{
+    // One entry at a time under the lock, looked up by file, so that entries the
+    // message thread adds, removes or renames in between are neither skipped nor
+    // written to at a stale position.
+    while (! threadShouldExit())
+    {
+        std::lock_guard<std::mutex> guard (libraryLock);
+
+        if (overviewsToRead.empty())
+            return;
+
+        const auto file = overviewsToRead.front();
+        overviewsToRead.erase (overviewsToRead.begin());
+
+        auto entry = findSample (file);
+
+        if (entry == samples.end())
+            continue;
+
+        if (auto root = StateCoding::parseFile (file))
+            readLibraryEntry (*root, *entry);
+    }
+}
+
+bool Parameters::readLibraryEntry (const juce::XmlElement& root, Sample& entry)
+{
+    std::vector<float> overview;
+
+    if (! StateCoding::decodeFloats (root.getStringAttribute ("rms"), overview))
+        return false;
+
+    entry.rms = std::move (overview);
+    entry.instrument = Pad::INSTRUMENT_NAMES.indexOf (root.getStringAttribute ("instrument"));
+    return true;
+}
+
+std::vector<Parameters::Sample>::iterator Parameters::findSample (const juce::File& file)
+{
+    // juce::File compares as the platform's file system does: case-sensitively on Linux.
+    return std::find_if (samples.begin(), samples.end(), [&file] (const Sample& entry) { return entry.file == file; });
+}
+
+void Parameters::loadSample (Pad& pad, const juce::File& file)
+{
+    auto root = StateCoding::parseFile (file);
+
+    if (root == nullptr || ! root->hasTagName (PAD_TAG))
+        return;
+
+    loadPadXml (root.get(), pad);
+    pad.sampleFile = file.getFullPathName();
+
+    if (! pad.generating.load())
+        pad.core.noteOn (pad, AUDITION_VELOCITY, false);
+}
+
+bool Parameters::saveSample (Pad& pad)
+{
+    const auto stamp = juce::Time::getCurrentTime().toISO8601 (false).substring (0, 15);
+    const auto base = juce::File::createLegalFileName (Pad::INSTRUMENT_NAMES[pad.instrument].removeCharacters (" ")
+                                                       + "_" + stamp);
+
+    // Two samples of one instrument saved within a second must not replace each other.
+    const auto file = StateCoding::firstFreeFile (velmora::USER_SAMPLE_DIRECTORY, base, SAMPLE_EXTENSION);
+    const auto element = createPadXml (pad);
+
+    if (! StateCoding::writeDocument (*element, file))
+        return false;
+
+    Sample entry { file, {}, pad.instrument };
+    StateCoding::decodeFloats (element->getStringAttribute ("rms"), entry.rms);
+
+    {
+        std::lock_guard<std::mutex> guard (libraryLock);
+        samples.insert (samples.begin(), std::move (entry));
+    }
+
+    pad.sampleFile = file.getFullPathName();
+    return true;
+}
+
+bool Parameters::deleteSample (const juce::File& file)
+{
+    std::lock_guard<std::mutex> guard (libraryLock);
+    auto entry = findSample (file);
+
+    if (entry == samples.end())
+        return false;
+
+    if (entry->file.existsAsFile() && ! entry->file.deleteFile())
+        return false;
+
+    samples.erase (entry);
+    return true;
+}
+
+bool Parameters::renameSample (const juce::File& file, const juce::String& newName)
+{
+    const auto legal = juce::File::createLegalFileName (newName.trim());
+
+    if (legal.isEmpty())
+        return false;
+
+    std::lock_guard<std::mutex> guard (libraryLock);
+    auto entry = findSample (file);
+
+    if (entry == samples.end())
+        return false;
+
+    const auto target = entry->file.getParentDirectory().getChildFile (legal + SAMPLE_EXTENSION);
+
+    if (target.exists() || ! entry->file.moveFileTo (target))
+        return false;
+
+    std::replace (overviewsToRead.begin(), overviewsToRead.end(), entry->file, target);
+    entry->file = target;
+    return true;
+}

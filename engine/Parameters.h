@@ -91,18 +91,28 @@ public:
     //==============================================================================
     // State format (message thread)
 
-    /** Builds the kit document; with toPresetFile it also writes the user preset file. */
+    /** Builds the kit document and returns its root. With toPresetFile it also writes
+        the user preset file (a new file name for a factory preset or asNew); when
+        presetWritten is given it tells whether that file was written. A failed write
+        leaves the modified flag set and the current preset's file as it was. */
     std::unique_ptr<juce::XmlElement> saveState (Core& core, juce::AudioProcessorValueTreeState& tree,
-                                                 bool toPresetFile, bool asNew);
+                                                 bool toPresetFile, bool asNew, bool* presetWritten = nullptr);
 
     /** The "Pad" element of one pad. */
     static std::unique_ptr<juce::XmlElement> createPadXml (Pad& pad);
 
-    /** Restores parameters, current preset, pads and pattern from a kit document. */
-    void loadState (const juce::XmlElement& root, Core& core, juce::AudioProcessorValueTreeState& tree);
+    /** Restores parameters, current preset, pads and pattern from a kit document.
+        Returns false, and changes nothing, for a root that is no kit ("Velmora")
+        or holds no element at all. */
+    bool loadState (const juce::XmlElement& root, Core& core, juce::AudioProcessorValueTreeState& tree);
 
-    /** Restores one pad from its "Pad" element. */
+    /** Restores one pad from its "Pad" element; values that cannot be used keep the
+        pad's own. */
     static void loadPadXml (const juce::XmlElement* padElement, Pad& pad);
+
+    /** Reads a plug-in state block (the framework's binary wrapper of the XML) with
+        the document limits of the stored files; null when it is not one. */
+    static std::unique_ptr<juce::XmlElement> parseStateBlock (const void* data, int sizeInBytes);
 
     //==============================================================================
     // Presets and favourites (message thread)
@@ -113,18 +123,36 @@ public:
     /** Loads a preset and makes it current; a file that does not parse changes nothing. */
     void loadStateFromPreset (Preset preset, Core& core, juce::AudioProcessorValueTreeState& tree);
 
-    void saveFavoritePresets();
+    /** Writes the favourites file whole or not at all; false when it was not written. */
+    bool saveFavoritePresets();
     void setFavorite (const Preset& preset, bool favorite);
-    void deletePreset (const juce::String& file);
+
+    /** Deletes a user preset's file and its list entry; a file that cannot be deleted
+        keeps its entry, and false is returned. */
+    bool deletePreset (const juce::String& file);
 
     //==============================================================================
     // Sample library (message thread)
 
     /** Loads a sample file into a pad and auditions it. */
     static void loadSample (Pad& pad, const juce::File& file);
-    void deleteSample (const juce::File& file);
-    void saveSample (Pad& pad);
+
+    /** Deletes a sample file and its entry; a file that cannot be deleted keeps its
+        entry, and false is returned. */
+    bool deleteSample (const juce::File& file);
+
+    /** Writes the pad as a new sample file at the front of the library; false (and
+        no entry) when the file could not be written. */
+    bool saveSample (Pad& pad);
+
+    /** Renames an entry's file within its folder; false for an empty name, a name
+        that is taken (compared as this platform's file system does: case-sensitively
+        on Linux) or a failed move. */
     bool renameSample (const juce::File& file, const juce::String& newName);
+
+    /** Fills an entry's overview and instrument from its parsed sample file; false
+        when the "rms" text is not valid Base64 (the entry is then left alone). Any thread. */
+    static bool readLibraryEntry (const juce::XmlElement& root, Sample& entry);
 
     //==============================================================================
     std::atomic<bool> dirty { false };
@@ -156,6 +184,14 @@ private:
 
     void createUserFolders();
     void listSampleLibrary();
+
+    bool writePresetFile (const juce::XmlElement& document, bool asNew);
+    juce::String newPresetFileName() const;
+    void loadSequencerXml (const juce::XmlElement& element, Core& core);
+    std::vector<Sample>::iterator findSample (const juce::File& file);
+
+    /** Library files whose overview the "parameters" thread has not read yet; under libraryLock. */
+    std::vector<juce::File> overviewsToRead;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Parameters)
 };

@@ -1,0 +1,90 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <vector>
+
+/**
+    The small codings that the kit document is made of: numbers read leniently,
+    16-bit sample data, float arrays and the waveform overview in Base64, the check
+    that a stored preset path stays inside its folder, and the whole-or-nothing
+    writing of a document to a file.
+
+    Threads: any. Every function is pure apart from writeDocument, which touches
+    only the file it is given and the temporary file beside it.
+*/
+class StateCoding
+{
+public:
+    /** The leading decimal integer of a text: optional blanks and sign, then digits;
+        0 when there is none. Saturates at the int range instead of overflowing. */
+    static int leadingInt (const juce::String& text);
+
+    /** The leading integer of an attribute; 0 when the attribute is absent. */
+    static int intAttribute (const juce::XmlElement& element, const juce::String& name);
+
+    /** Index of an attribute's text in a table (exact match); -1 when absent or unknown. */
+    static int tableIndex (const juce::XmlElement& element, const juce::String& name, const juce::StringArray& table);
+
+    //==============================================================================
+    /** Base64 of channel 0 as signed 16-bit little-endian integers, each sample
+        clipped to -1..1 (NaN as 0) and scaled by 32767, truncated toward zero. */
+    static juce::String encodeSamples (const juce::AudioBuffer<float>& buffer);
+
+    /** Decodes 16-bit sample data: the samples decoded before an invalid character
+        are kept, a trailing odd byte is ignored. */
+    static std::vector<float> decodeSamples (const juce::String& base64);
+
+    /** Base64 of single-precision little-endian floats. */
+    static juce::String encodeFloats (const float* values, size_t count);
+
+    /** Decodes little-endian floats; false (and nothing) when the text is not valid
+        Base64. A trailing remainder of fewer than four bytes is ignored. */
+    static bool decodeFloats (const juce::String& base64, std::vector<float>& values);
+
+    /** Decodes Base64 into bytes; false when the text is not valid Base64 (the bytes
+        decoded before the fault are still returned). */
+    static bool decodeBytes (const juce::String& base64, juce::MemoryBlock& bytes);
+
+    /** The waveform overview of channel 0: one value per 256 samples, the square root
+        of the RMS level of the 256 samples around it. */
+    static std::vector<float> overview (const juce::AudioBuffer<float>& buffer);
+
+    //==============================================================================
+    /** Parses a document without a document type declaration whose elements nest no
+        deeper than MAX_DEPTH; null for anything else. The parser and the element tree
+        recurse once per level, and the parser's entity expansion recurses through
+        the declarations, so a hostile document could otherwise exhaust the stack.
+        The kit documents use neither. */
+    static std::unique_ptr<juce::XmlElement> parseDocument (const juce::String& text);
+
+    /** parseDocument of a file's whole text; null when it cannot be read. */
+    static std::unique_ptr<juce::XmlElement> parseFile (const juce::File& file);
+
+    /** The framework's binary wrapper of an XML state (a magic number, the text's
+        length, the text), read with the same depth limit; null when it is not one. */
+    static std::unique_ptr<juce::XmlElement> parseStateBlock (const void* data, int sizeInBytes);
+
+    /** True when the text declares no document type and no element of it nests
+        deeper than maxDepth. Conservative: it may refuse odd but harmless texts. */
+    static bool isPlainShallowDocument (const juce::String& text, int maxDepth);
+
+    /** True for a non-empty relative path without ".." components, which therefore
+        names a file inside whatever folder it is joined to. */
+    static bool isContainedRelativePath (const juce::String& path);
+
+    /** Writes the document in the framework's default XML text format to a hidden
+        temporary file beside the target and moves it over the target only when the
+        whole document was written. False when anything failed; the target is then
+        left as it was. */
+    static bool writeDocument (const juce::XmlElement& document, const juce::File& target);
+
+    /** The first file of the form base + suffix + extension that does not exist yet,
+        with no suffix first, then "_2", "_3" and so on. */
+    static juce::File firstFreeFile (const juce::File& folder, const juce::String& base, const juce::String& extension);
+
+    static constexpr int SAMPLES_PER_OVERVIEW_VALUE = 256;
+    static constexpr int MAX_DEPTH = 32;
+    static constexpr float SAMPLE_SCALE = 32767.0f;
+};

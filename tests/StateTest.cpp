@@ -1,0 +1,301 @@
+#include "StateTestKit.h"
+
+#include "engine/StateCoding.h"
+
+using namespace statetest;
+
+namespace
+{
+    class StateFormat : public ProcessorFixture
+    {
+    protected:
+        std::unique_ptr<juce::XmlElement> pluginState()
+        {
+            return processor->parameters.saveState (*processor, processor->apvts, false, false);
+        }
+
+        juce::StringArray attributeNames (const juce::XmlElement& element)
+        {
+            juce::StringArray names;
+
+            for (int i = 0; i < element.getNumAttributes(); ++i)
+                names.add (element.getAttributeName (i));
+
+            return names;
+        }
+    };
+}
+
+TEST_F (StateFormat, PluginStateRoundTripRestoresTheWholeKitAndSavesTheSameBytes)
+{
+    buildDistinctKit (*processor);
+    const auto original = snapshotOf (*processor);
+    const auto saved = stateOf (*processor);
+
+    auto restored = std::make_unique<VelmoraAudioProcessor>();
+    restore (*restored, saved);
+
+    expectSameSound (original, snapshotOf (*restored));
+    expectSamePreset (original.current, restored->parameters.current);
+    EXPECT_FALSE (restored->parameters.dirty.load());
+
+    // The kit follows the host, so "bpm" holds the host's tempo, which the host gives again.
+    restored->parameters.bpm.store (processor->parameters.bpm.load());
+    const auto savedAgain = stateOf (*restored);
+    EXPECT_TRUE (savedAgain == saved) << "a restored state must save to the same bytes";
+}
+
+TEST_F (StateFormat, DocumentHasItsElementsAndAttributesInOrder)
+{
+    buildDistinctKit (*processor);
+    auto root = pluginState();
+
+    EXPECT_EQ (root->getTagName(), "Velmora");
+    EXPECT_EQ (attributeNames (*root), (juce::StringArray { "name", "bpm", "file", "date", "factory" }));
+    ASSERT_EQ (root->getNumChildElements(), 10);
+    EXPECT_EQ (root->getChildElement (0)->getTagName(), "Parameters");
+    EXPECT_EQ (root->getChildElement (0)->getNumChildElements(), Parameters::NUM_PARAMS);
+
+    for (int i = 0; i < 8; ++i)
+    {
+        auto* pad = root->getChildElement (1 + i);
+        EXPECT_EQ (pad->getTagName(), "Pad");
+        EXPECT_EQ (pad->getIntAttribute ("index"), i);
+        EXPECT_EQ (attributeNames (*pad), (juce::StringArray { "index", "instrument", "genre", "input", "rms", "sample", "bus" }));
+        ASSERT_EQ (pad->getNumChildElements(), 4);
+
+        for (int point = 0; point < 4; ++point)
+            EXPECT_EQ (pad->getChildElement (point)->getStringAttribute ("name"), Pad::ENVELOPE_NAMES[point]);
+    }
+
+    auto* sequencer = root->getChildElement (9);
+    EXPECT_EQ (sequencer->getTagName(), "Sequencer");
+    EXPECT_EQ (attributeNames (*sequencer), (juce::StringArray { "rate", "length", "sync" }));
+    EXPECT_EQ (sequencer->getStringAttribute ("rate"), "1/8");
+    EXPECT_EQ (sequencer->getNumChildElements(), 32 * 8);
+
+    auto* note = sequencer->getChildElement (9); // step 1, pad 2: step-major order
+    EXPECT_EQ (note->getIntAttribute ("step"), 1);
+    EXPECT_EQ (note->getIntAttribute ("index"), 1);
+    EXPECT_EQ (attributeNames (*note),
+               (juce::StringArray { "step", "index", "on", "velocity", "repeat_times", "repeat_velocity", "repeat_rate" }));
+}
+
+TEST_F (StateFormat, PresetDocumentLeavesOutWhatOnlyTheHostKeeps)
+{
+    auto preset = processor->parameters.saveState (*processor, processor->apvts, true, false);
+
+    EXPECT_EQ (attributeNames (*preset), (juce::StringArray { "name", "bpm" }));
+    EXPECT_FALSE (preset->getChildByName ("Sequencer")->hasAttribute ("sync"));
+    EXPECT_EQ (preset->getStringAttribute ("bpm"), "120.0");
+}
+
+TEST_F (StateFormat, PadElementSizesFollowTheSampleLength)
+{
+    struct Case { int length; int overviewValues; bool hasSample; };
+
+    for (auto c : { Case { 16000, 62, true }, Case { 255, 0, true }, Case { 256, 1, true }, Case { 0, 0, false } })
+    {
+        auto& pad = processor->getPad (0);
+        setLiveSample (pad, gridSample (c.length, 3));
+        auto element = Parameters::createPadXml (pad);
+
+        EXPECT_EQ (element->hasAttribute ("sample"), c.hasSample) << c.length;
+        EXPECT_EQ (element->hasAttribute ("rms"), c.hasSample) << c.length;
+        EXPECT_EQ ((int) sampleBytes (*element).getSize(), 2 * c.length);
+
+        std::vector<float> overview;
+        EXPECT_TRUE (StateCoding::decodeFloats (element->getStringAttribute ("rms"), overview));
+        EXPECT_EQ ((int) overview.size(), c.overviewValues) << c.length;
+    }
+}
+
+TEST_F (StateFormat, OverviewIsTheRootOfTheRmsOfEachCentredWindow)
+{
+    juce::AudioBuffer<float> buffer (1, 1024);
+    buffer.clear();
+    buffer.setSample (0, 0, 1.0f);      // in window 0 only, which starts at 0 rather than at -128
+    buffer.setSample (0, 300, 0.5f);    // in window 1 only, samples 128 to 383
+
+    const auto overview = StateCoding::overview (buffer);
+    ASSERT_EQ (overview.size(), 4u);
+    EXPECT_FLOAT_EQ (overview[0], std::sqrt (std::sqrt (1.0f / 256.0f)));
+    EXPECT_FLOAT_EQ (overview[1], std::sqrt (std::sqrt (0.25f / 256.0f)));
+    EXPECT_FLOAT_EQ (overview[2], 0.0f);
+}
+
+TEST_F (StateFormat, SamplesAreStoredAsTruncatedSixteenBitAndClippedBeyondFullScale)
+{
+    juce::AudioBuffer<float> buffer (1, 6);
+    const float values[] = { 0.5f, -0.5f, 1.5f, -2.0f, std::numeric_limits<float>::quiet_NaN(), 1.0f };
+    buffer.copyFrom (0, 0, values, 6);
+
+    auto& pad = processor->getPad (0);
+    setLiveSample (pad, buffer);
+    const auto bytes = sampleBytes (*Parameters::createPadXml (pad));
+    ASSERT_EQ (bytes.getSize(), 12u);
+
+    auto at = [&bytes] (int i) { return (int) (juce::int16) juce::ByteOrder::littleEndianShort (static_cast<const char*> (bytes.getData()) + 2 * i); };
+    EXPECT_EQ (at (0), 16383);   // 16383.5 truncated toward zero
+    EXPECT_EQ (at (1), -16383);
+    EXPECT_EQ (at (2), 32767);   // clipped, not wrapped round to a negative value
+    EXPECT_EQ (at (3), -32767);
+    EXPECT_EQ (at (4), 0);
+    EXPECT_EQ (at (5), 32767);
+}
+
+TEST_F (StateFormat, LoadingClearsTheModifiedFlagAndPushesAnUndoSnapshotPerPad)
+{
+    buildDistinctKit (*processor);
+    const auto saved = stateOf (*processor);
+    setParameter (Parameters::PAD1_GAIN, 5.0f);
+    ASSERT_TRUE (processor->parameters.dirty.load());
+
+    const auto historyBefore = processor->getPad (0).history.size();
+    restore (*processor, saved);
+
+    EXPECT_FALSE (processor->parameters.dirty.load());
+    EXPECT_EQ (processor->getPad (0).history.size(), historyBefore + 1);
+}
+
+TEST_F (StateFormat, AnEmptyPadElementKeepsThePresentSample)
+{
+    auto& pad = processor->getPad (4);
+    auto emptyElement = Parameters::createPadXml (pad); // a fresh pad has no sample
+    setLiveSample (pad, gridSample (500, 9));
+
+    Parameters::loadPadXml (emptyElement.get(), pad);
+    EXPECT_EQ (pad.liveSample().getNumSamples(), 500);
+}
+
+TEST_F (StateFormat, ShortPatternLoadedOverALongOneLeavesTheHiddenStepsAlone)
+{
+    auto sixteen = processor->parameters.saveState (*processor, processor->apvts, true, false);
+    EXPECT_EQ (sixteen->getChildByName ("Sequencer")->getNumChildElements(), 128);
+
+    auto& sequencer = processor->sequencer;
+    sequencer.setNumSteps (64);
+    Sequencer::StepNote marked;
+    marked.on = true;
+    marked.velocity = 33;
+    sequencer.setNote (40, 3, marked);
+
+    processor->parameters.loadState (*sixteen, *processor, processor->apvts);
+    EXPECT_EQ (sequencer.numSteps.load(), 16);
+    EXPECT_TRUE (sequencer.steps[40][3].on);
+    EXPECT_EQ (sequencer.steps[40][3].velocity, 33);
+}
+
+TEST_F (StateFormat, HostTempoIsStoredWhileFollowingTheHostAndLoadsAsItsWholePart)
+{
+    processor->sequencer.setHostSync (true);
+    processor->parameters.bpm.store (127.5);
+    auto root = pluginState();
+    EXPECT_EQ (root->getStringAttribute ("bpm"), "127.5");
+
+    processor->parameters.loadState (*root, *processor, processor->apvts);
+    EXPECT_EQ (processor->parameters.current.bpm, 127);
+}
+
+TEST_F (StateFormat, RepeatTextsOutsideTheTablesLoadAsMinusOne)
+{
+    auto root = pluginState();
+    auto* note = root->getChildByName ("Sequencer")->getChildElement (0);
+    note->setAttribute ("repeat_velocity", "");
+    note->setAttribute ("repeat_rate", "sometimes");
+
+    processor->parameters.loadState (*root, *processor, processor->apvts);
+    EXPECT_EQ (processor->sequencer.steps[0][0].repeatVelocity, -1);
+    EXPECT_EQ (processor->sequencer.steps[0][0].repeatRate, -1);
+}
+
+TEST_F (StateFormat, AbsentRepeatRateKeepsTheCellsOwn)
+{
+    Sequencer::StepNote cell;
+    cell.repeatRate = 2;
+    processor->sequencer.setNote (0, 0, cell);
+
+    auto root = pluginState();
+    root->getChildByName ("Sequencer")->getChildElement (0)->removeAttribute ("repeat_rate");
+    processor->sequencer.setNote (0, 0, cell);
+
+    processor->parameters.loadState (*root, *processor, processor->apvts);
+    EXPECT_EQ (processor->sequencer.steps[0][0].repeatRate, 2);
+}
+
+TEST_F (StateFormat, PadThatIsGeneratingTakesOnlyInstrumentGenreAndEnvelope)
+{
+    auto& source = processor->getPad (1);
+    setLiveSample (source, gridSample (800, 2));
+    source.instrument = 1;
+    source.genre = 2;
+    source.envelope[Pad::SAMPLE_END] = 0.5f;
+    source.latent = { std::vector<float> (128, 0.25f) };
+    auto element = Parameters::createPadXml (source);
+
+    auto& target = processor->getPad (6);
+    setLiveSample (target, gridSample (300, 7));
+    const auto historyBefore = target.history.size();
+
+    target.generating.store (true); // as a running generation holds it
+    Parameters::loadPadXml (element.get(), target);
+    target.generating.store (false);
+
+    EXPECT_EQ (target.instrument, 1);
+    EXPECT_EQ (target.genre, 2);
+    EXPECT_EQ (target.envelope[Pad::SAMPLE_END], 0.5f);
+    EXPECT_EQ (target.liveSample().getNumSamples(), 300);
+    EXPECT_TRUE (target.latent.empty());
+    EXPECT_EQ (target.history.size(), historyBefore) << "the history belongs to the generation";
+}
+
+TEST_F (StateFormat, ImportedPadGetsAnImportedBufferOfTheVariationLength)
+{
+    for (int length : { 1000, 16384, 20000 })
+    {
+        auto& source = processor->getPad (0);
+        setLiveSample (source, gridSample (length, 5));
+        source.instrument = Pad::IMPORTED;
+        auto element = Parameters::createPadXml (source);
+
+        auto& target = processor->getPad (1);
+        Parameters::loadPadXml (element.get(), target);
+
+        ASSERT_EQ (target.imported.getNumSamples(), 16384) << length;
+        EXPECT_EQ (target.liveSample().getNumSamples(), length);
+        const int shared = juce::jmin (length, 16384);
+        EXPECT_EQ (target.imported.getSample (0, shared - 1), target.liveSample().getSample (0, shared - 1));
+
+        if (length < 16384)
+        {
+            EXPECT_EQ (target.imported.getSample (0, 16383), 0.0f);
+        }
+    }
+}
+
+TEST_F (StateFormat, PadSendsAChangeMessageWhenLoaded)
+{
+    auto& pad = processor->getPad (2);
+    ChangeCounter changes (pad);
+    Parameters::loadPadXml (Parameters::createPadXml (pad).get(), pad);
+    EXPECT_EQ (changes.delivered(), 1);
+}
+
+TEST_F (StateFormat, LeniencyOfNumbersAndNames)
+{
+    struct Case { const char* text; int value; };
+
+    for (auto c : { Case { "123.7", 123 }, Case { "  -42abc", -42 }, Case { "+7", 7 }, Case { "", 0 },
+                    Case { "x12", 0 }, Case { "99999999999999999999", std::numeric_limits<int>::max() },
+                    Case { "-99999999999999999999", std::numeric_limits<int>::min() } })
+        EXPECT_EQ (StateCoding::leadingInt (c.text), c.value) << c.text;
+
+    // Element names are recognised ignoring case.
+    auto root = pluginState();
+    auto* pad = root->getChildElement (3);
+    pad->setTagName ("PAD");
+    pad->setAttribute ("bus", 6);
+    processor->parameters.loadState (*root, *processor, processor->apvts);
+    EXPECT_EQ (processor->getPad (2).bus, 6);
+}
+

@@ -1,0 +1,324 @@
+#include "StateTestKit.h"
+
+#include "engine/StateCoding.h"
+
+#include <cstdlib>
+#include <regex>
+#include <set>
+#include <unistd.h>
+
+using namespace statetest;
+
+namespace
+{
+    class SampleLibrary : public testing::Test
+    {
+    protected:
+        // Each case starts from empty folders, also when one program runs them all.
+        void SetUp() override { clearFolders(); }
+        void TearDown() override { processor.reset(); clearFolders(); }
+
+        static void clearFolders()
+        {
+            velmora::USER_DIRECTORY.deleteRecursively();
+            velmora::COMMON_DIRECTORY.deleteRecursively();
+        }
+
+        void start() { processor = std::make_unique<VelmoraAudioProcessor>(); }
+
+        Parameters& parameters() { return processor->parameters; }
+
+        /** A sample file as the library writes one, of a pad made by a processor of its own. */
+        static juce::File writeSampleFile (const juce::String& relativePath, int instrument, int length,
+                                           juce::Time modified = juce::Time::getCurrentTime())
+        {
+            VelmoraAudioProcessor maker;
+            auto& pad = maker.getPad (0);
+            setLiveSample (pad, gridSample (length, instrument + 1));
+            pad.instrument = instrument;
+
+            const auto file = velmora::USER_SAMPLE_DIRECTORY.getChildFile (relativePath);
+            EXPECT_TRUE (StateCoding::writeDocument (*Parameters::createPadXml (pad), file));
+            file.setLastModificationTime (modified);
+            return file;
+        }
+
+        std::vector<Parameters::Sample> entries()
+        {
+            std::lock_guard<std::mutex> guard (parameters().libraryLock);
+            return parameters().samples;
+        }
+
+        std::vector<juce::String> entryNames()
+        {
+            std::vector<juce::String> names;
+
+            for (auto& entry : entries())
+                names.push_back (entry.file.getFileName());
+
+            return names;
+        }
+
+        static juce::Time today (int hour)
+        {
+            const auto now = juce::Time::getCurrentTime();
+            return juce::Time (now.getYear(), now.getMonth(), now.getDayOfMonth(), hour, 0);
+        }
+
+        static bool matches (const juce::String& text, const char* pattern)
+        {
+            return std::regex_match (text.toStdString(), std::regex (pattern));
+        }
+
+        std::unique_ptr<VelmoraAudioProcessor> processor;
+    };
+
+    /** Makes a file that cannot be deleted while the guard lives: immutable for root,
+        inside a read-only folder for anybody else. */
+    class Undeletable
+    {
+    public:
+        explicit Undeletable (const juce::File& f) : file (f)
+        {
+            if (geteuid() == 0)
+                protectedOk = run ("chattr +i", file);
+            else
+                protectedOk = file.getParentDirectory().setReadOnly (true);
+        }
+
+        ~Undeletable()
+        {
+            if (geteuid() == 0)
+                run ("chattr -i", file);
+            else
+                file.getParentDirectory().setReadOnly (false);
+        }
+
+        bool protectedOk = false;
+
+    private:
+        static bool run (const char* command, const juce::File& target)
+        {
+            const auto line = juce::String (command) + " " + target.getFullPathName().quoted() + " 2>/dev/null";
+            return std::system (line.toRawUTF8()) == 0;
+        }
+
+        juce::File file;
+    };
+}
+
+TEST_F (SampleLibrary, ListsEveryFileNewestFirstAndOnlyTheFirstLevelOfFolders)
+{
+    writeSampleFile ("Ten.sample", 0, 500, today (10));
+    writeSampleFile ("Twelve.sample", 1, 500, today (12));
+    writeSampleFile ("Eleven.sample", 2, 500, today (11));
+    writeSampleFile ("Kit/Deep/Nine.sample", 3, 500, today (9));
+    velmora::USER_SAMPLE_DIRECTORY.getChildFile ("Other").createDirectory();
+    velmora::USER_SAMPLE_DIRECTORY.getChildFile ("notes.txt").replaceWithText ("not a sample");
+    start();
+
+    EXPECT_EQ (entryNames(), (std::vector<juce::String> { "Twelve.sample", "Eleven.sample", "Ten.sample", "Nine.sample" }));
+
+    std::set<juce::String> folders;
+    for (auto& folder : parameters().sampleFolders)
+        folders.insert (folder.getFileName());
+    EXPECT_EQ (folders, (std::set<juce::String> { "Kit", "Other" }));
+}
+
+TEST_F (SampleLibrary, OverviewScanFillsEveryReadableEntry)
+{
+    const auto clap = writeSampleFile ("Clap.sample", 4, 2560, today (10));
+    writeSampleFile ("Tom.sample", 6, 1000, today (9));
+    velmora::USER_SAMPLE_DIRECTORY.getChildFile ("Garbage.sample").replaceWithText ("<<<");
+    velmora::USER_SAMPLE_DIRECTORY.getChildFile ("Garbage.sample").setLastModificationTime (today (11));
+    start();
+
+    // The unreadable file is the newest, so it has been looked at once the others are filled.
+    ASSERT_TRUE (waitUntil ([this] { auto e = entries(); return e[1].instrument >= 0 && e[2].instrument >= 0; }));
+
+    const auto list = entries();
+    EXPECT_EQ (list[0].file.getFileName(), "Garbage.sample");
+    EXPECT_TRUE (list[0].rms.empty());
+    EXPECT_EQ (list[0].instrument, -1);
+
+    EXPECT_EQ (list[1].file, clap);
+    EXPECT_EQ (list[1].instrument, 4);
+    EXPECT_EQ (list[1].rms.size(), 10u);
+    EXPECT_EQ (list[2].instrument, 6);
+    EXPECT_EQ (list[2].rms.size(), 3u);
+}
+
+TEST_F (SampleLibrary, SavedSamplesAreNamedAfterTheInstrumentAndTheTime)
+{
+    start();
+    auto& pad = processor->getPad (2);
+    setLiveSample (pad, gridSample (1024, 2));
+
+    struct Case { int instrument; const char* pattern; };
+
+    for (auto c : { Case { 2, "ClosedHat_[0-9]{8}T[0-9]{6}(_[0-9]+)?\\.sample" },
+                    Case { 5, "ClaveRim_[0-9]{8}T[0-9]{6}(_[0-9]+)?\\.sample" },
+                    Case { 10, "HandDrum_[0-9]{8}T[0-9]{6}(_[0-9]+)?\\.sample" } })
+    {
+        pad.instrument = c.instrument;
+        ASSERT_TRUE (parameters().saveSample (pad));
+
+        const auto front = entries().front();
+        EXPECT_TRUE (matches (front.file.getFileName(), c.pattern)) << front.file.getFileName();
+        EXPECT_EQ (front.file.getParentDirectory(), velmora::USER_SAMPLE_DIRECTORY);
+        EXPECT_TRUE (front.file.existsAsFile());
+        EXPECT_EQ (front.instrument, c.instrument);
+        EXPECT_EQ (front.rms.size(), 4u) << "a new entry carries its overview";
+        EXPECT_EQ (pad.sampleFile, front.file.getFullPathName());
+    }
+
+    EXPECT_EQ (entries().size(), 3u);
+}
+
+TEST_F (SampleLibrary, TwoSamplesOfOneInstrumentSavedInOneSecondKeepBothFiles)
+{
+    start();
+    auto& pad = processor->getPad (0);
+    setLiveSample (pad, gridSample (600, 1));
+    ASSERT_TRUE (parameters().saveSample (pad));
+    setLiveSample (pad, gridSample (700, 2));
+    ASSERT_TRUE (parameters().saveSample (pad));
+
+    const auto list = entries();
+    ASSERT_EQ (list.size(), 2u);
+    EXPECT_NE (list[0].file, list[1].file);
+    EXPECT_TRUE (list[0].file.existsAsFile());
+    EXPECT_TRUE (list[1].file.existsAsFile());
+    EXPECT_EQ (juce::parseXML (list[1].file)->getStringAttribute ("sample").length(),
+               1600) << "the first file, 600 samples in 1600 Base64 digits, was not replaced";
+}
+
+TEST_F (SampleLibrary, AFailedSampleWriteIsReportedAndAddsNoEntry)
+{
+    start();
+    auto& pad = processor->getPad (0);
+    setLiveSample (pad, gridSample (600, 1));
+    pad.sampleFile = "/before";
+
+    velmora::USER_SAMPLE_DIRECTORY.deleteRecursively();
+    velmora::USER_SAMPLE_DIRECTORY.replaceWithText ("in the way");
+
+    EXPECT_FALSE (parameters().saveSample (pad));
+    EXPECT_TRUE (entries().empty());
+    EXPECT_EQ (pad.sampleFile, "/before");
+}
+
+TEST_F (SampleLibrary, RenameRefusesEmptyTakenAndOwnNames)
+{
+    const auto kick = writeSampleFile ("Kick_One.sample", 0, 300);
+    const auto snare = writeSampleFile ("Snare_Two.sample", 1, 300);
+    start();
+
+    for (const auto& name : juce::StringArray { "Kick_One", "Snare_Two", "   ", "", "::" })
+    {
+        EXPECT_FALSE (parameters().renameSample (kick, name)) << name;
+        EXPECT_TRUE (kick.existsAsFile()) << name;
+        EXPECT_TRUE (snare.existsAsFile()) << name;
+    }
+
+    EXPECT_FALSE (parameters().renameSample (velmora::USER_SAMPLE_DIRECTORY.getChildFile ("Unknown.sample"), "X"));
+    EXPECT_EQ (entries().size(), 2u);
+}
+
+TEST_F (SampleLibrary, RenameMovesTheFileWithinItsFolderUnderALegalName)
+{
+    const auto deep = writeSampleFile ("Kit/Kick_One.sample", 0, 300);
+    start();
+
+    ASSERT_TRUE (parameters().renameSample (deep, "  Big: Kick  "));
+    const auto renamed = velmora::USER_SAMPLE_DIRECTORY.getChildFile ("Kit/Big Kick.sample");
+    EXPECT_TRUE (renamed.existsAsFile());
+    EXPECT_FALSE (deep.exists());
+    EXPECT_EQ (entries().front().file, renamed);
+
+    // File names compare case-sensitively on Linux: a name that differs only in case is free.
+    EXPECT_TRUE (parameters().renameSample (renamed, "BIG KICK"));
+    EXPECT_EQ (entries().front().file.getFileName(), "BIG KICK.sample");
+}
+
+TEST_F (SampleLibrary, DeleteRemovesFileAndEntry)
+{
+    const auto kept = writeSampleFile ("Kept.sample", 0, 300, today (10));
+    const auto gone = writeSampleFile ("Gone.sample", 1, 300, today (11));
+    const auto vanished = writeSampleFile ("Vanished.sample", 2, 300, today (12));
+    start();
+
+    EXPECT_TRUE (parameters().deleteSample (gone));
+    EXPECT_FALSE (gone.exists());
+
+    vanished.deleteFile(); // removed by other means: its entry goes without a word
+    EXPECT_TRUE (parameters().deleteSample (vanished));
+
+    EXPECT_FALSE (parameters().deleteSample (velmora::USER_SAMPLE_DIRECTORY.getChildFile ("Unknown.sample")));
+    EXPECT_EQ (entryNames(), (std::vector<juce::String> { "Kept.sample" }));
+    EXPECT_TRUE (kept.existsAsFile());
+}
+
+TEST_F (SampleLibrary, ASampleThatCannotBeDeletedKeepsItsEntry)
+{
+    const auto stuck = writeSampleFile ("Stuck.sample", 0, 300);
+    start();
+
+    Undeletable guard (stuck);
+
+    if (! guard.protectedOk)
+        GTEST_SKIP() << "this file system cannot protect a file from deletion";
+
+    EXPECT_FALSE (parameters().deleteSample (stuck));
+    EXPECT_EQ (entryNames(), (std::vector<juce::String> { "Stuck.sample" }));
+}
+
+TEST_F (SampleLibrary, LoadingASampleSetsThePadAndMarksItAsALibrarySample)
+{
+    const auto file = writeSampleFile ("Shaker.sample", 7, 900);
+    start();
+    auto& pad = processor->getPad (3);
+    ChangeCounter changes (pad);
+
+    Parameters::loadSample (pad, file);
+
+    EXPECT_EQ (pad.instrument, 7);
+    EXPECT_EQ (samplesOf (pad.liveSample()), samplesOf (gridSample (900, 8)));
+    EXPECT_EQ (pad.sampleFile, file.getFullPathName());
+    EXPECT_GE (changes.delivered(), 1);
+}
+
+TEST_F (SampleLibrary, LoadingIntoAGeneratingPadTakesNeitherSoundNorAudition)
+{
+    const auto file = writeSampleFile ("Tom.sample", 6, 900);
+    start();
+    auto& pad = processor->getPad (3);
+    setLiveSample (pad, gridSample (100, 1));
+
+    pad.generating.store (true); // as a running generation holds it
+    Parameters::loadSample (pad, file);
+    pad.generating.store (false);
+
+    EXPECT_EQ (pad.instrument, 6);
+    EXPECT_EQ (pad.liveSample().getNumSamples(), 100);
+    EXPECT_TRUE (processor->voices.empty());
+}
+
+TEST_F (SampleLibrary, AnUnreadableSampleFileChangesNothing)
+{
+    const auto junk = velmora::USER_SAMPLE_DIRECTORY.getChildFile ("Junk.sample");
+    velmora::USER_SAMPLE_DIRECTORY.createDirectory();
+    junk.replaceWithText ("\x01\x02 not xml");
+    start();
+
+    auto& pad = processor->getPad (0);
+    setLiveSample (pad, gridSample (100, 1));
+    pad.sampleFile = "/before";
+
+    for (const auto& file : { junk, velmora::USER_SAMPLE_DIRECTORY.getChildFile ("Missing.sample") })
+        Parameters::loadSample (pad, file);
+
+    EXPECT_EQ (pad.liveSample().getNumSamples(), 100);
+    EXPECT_EQ (pad.sampleFile, "/before");
+    EXPECT_EQ (pad.instrument, 0);
+}

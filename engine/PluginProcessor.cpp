@@ -93,8 +93,9 @@ void VelmoraAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void VelmoraAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    // A block that does not decode to an XML element is ignored.
-    if (auto state = getXmlFromBinary (data, sizeInBytes))
+    // A block that does not decode to an XML element is ignored. The engine's reader
+    // also refuses documents nested deep enough to exhaust the parser's stack.
+    if (auto state = Parameters::parseStateBlock (data, sizeInBytes))
         parameters.loadState (*state, *this, apvts);
 }
 

@@ -175,7 +175,7 @@ namespace
     }
 }
 
-bool StateCoding::isPlainShallowDocument (const juce::String& text, int maxDepth)
+bool StateCoding::nestsNoDeeperThan (const juce::String& text, int maxDepth)
 {
     // The structure characters are ASCII, so the UTF-8 bytes can be scanned directly.
     // Like the framework's parser, every closing tag closes one level, whatever its name.
@@ -194,10 +194,8 @@ bool StateCoding::isPlainShallowDocument (const juce::String& text, int maxDepth
             s = pastNext (s + 4, "-->");
         else if (startsWith (s, "<![CDATA["))
             s = pastNext (s + 9, "]]>");
-        else if (s[1] == '!')
-            return false; // a document type declaration
-        else if (s[1] == '?')
-            s = pastNext (s + 2, ">");
+        else if (s[1] == '!' || s[1] == '?')
+            s = pastNext (s + 2, ">"); // declarations and processing instructions
         else if (s[1] == '/')
         {
             depth = juce::jmax (0, depth - 1);
@@ -238,7 +236,7 @@ bool StateCoding::isPlainShallowDocument (const juce::String& text, int maxDepth
 
 std::unique_ptr<juce::XmlElement> StateCoding::parseDocument (const juce::String& text)
 {
-    if (! isPlainShallowDocument (text, MAX_DEPTH))
+    if (! nestsNoDeeperThan (text, MAX_DEPTH))
         return {};
 
     return juce::XmlDocument::parse (text);

@@ -52,11 +52,10 @@ public:
     static std::vector<float> overview (const juce::AudioBuffer<float>& buffer);
 
     //==============================================================================
-    /** Parses a document without a document type declaration whose elements nest no
-        deeper than MAX_DEPTH; null for anything else. The parser and the element tree
-        recurse once per level, and the parser's entity expansion recurses through
-        the declarations, so a hostile document could otherwise exhaust the stack.
-        The kit documents use neither. */
+    /** Parses a document whose elements nest no deeper than MAX_DEPTH; null for
+        anything else. The framework's parser and element tree recurse once per level,
+        so a hostile document of a few hundred thousand nested tags would otherwise
+        exhaust the stack. The kit documents nest three levels deep. */
     static std::unique_ptr<juce::XmlElement> parseDocument (const juce::String& text);
 
     /** parseDocument of a file's whole text; null when it cannot be read. */
@@ -66,9 +65,9 @@ public:
         length, the text), read with the same depth limit; null when it is not one. */
     static std::unique_ptr<juce::XmlElement> parseStateBlock (const void* data, int sizeInBytes);
 
-    /** True when the text declares no document type and no element of it nests
-        deeper than maxDepth. Conservative: it may refuse odd but harmless texts. */
-    static bool isPlainShallowDocument (const juce::String& text, int maxDepth);
+    /** True when no element of the text nests deeper than maxDepth. Conservative:
+        it may count an odd but harmless text deeper than the parser would. */
+    static bool nestsNoDeeperThan (const juce::String& text, int maxDepth);
 
     /** True for a non-empty relative path without ".." components, which therefore
         names a file inside whatever folder it is joined to. */

@@ -1,6 +1,7 @@
 #include "StateTestKit.h"
 
 #include "engine/StateCoding.h"
+#include "TestHome.h"
 
 using namespace statetest;
 
@@ -299,3 +300,60 @@ TEST_F (StateFormat, LeniencyOfNumbersAndNames)
     EXPECT_EQ (processor->getPad (2).bus, 6);
 }
 
+
+// The fixtures were written by the program itself: a preset file, a sample file and a
+// plug-in state block of one small kit. Reading them and writing them again must give
+// the stored text back, so that any change of the format shows here.
+TEST_F (StateFormat, StoredPresetFileLoadsAndSavesToTheSameText)
+{
+    const auto fixture = TestHome::fixture ("state/kit.velmora");
+    auto root = juce::parseXML (fixture);
+    ASSERT_NE (root, nullptr);
+    ASSERT_TRUE (processor->parameters.loadState (*root, *processor, processor->apvts));
+
+    EXPECT_EQ (processor->parameters.current.name, "Fixture kit");
+    EXPECT_EQ (processor->parameters.current.bpm, 104);
+    EXPECT_FLOAT_EQ (param (Parameters::PAD2_GAIN), -3.5f);
+    EXPECT_EQ (processor->getPad (1).instrument, 1);
+    EXPECT_EQ (processor->getPad (1).genre, 2);
+    EXPECT_EQ (processor->getPad (1).bus, 1);
+    EXPECT_EQ (processor->getPad (7).instrument, Pad::IMPORTED);
+    EXPECT_EQ (processor->getPad (7).imported.getNumSamples(), 16384);
+    EXPECT_EQ (processor->getPad (3).liveSample().getNumSamples(), 530);
+    EXPECT_EQ (processor->getPad (0).envelope[Pad::SAMPLE_END], 0.875f);
+    EXPECT_TRUE (processor->sequencer.steps[2][2].on);
+    EXPECT_EQ (processor->sequencer.steps[2][2].velocity, 62);
+    EXPECT_EQ (processor->sequencer.steps[2][2].repeatTimes, 3);
+
+    auto saved = pluginState();
+    for (auto attribute : { "file", "date", "factory" })
+        saved->removeAttribute (attribute);
+    saved->getChildByName ("Sequencer")->removeAttribute ("sync");
+
+    EXPECT_EQ (saved->toString(), fixture.loadFileAsString());
+}
+
+TEST_F (StateFormat, StoredSampleFileLoadsAndSavesToTheSameText)
+{
+    const auto fixture = TestHome::fixture ("state/Snare_20240305T210703.sample");
+    auto& pad = processor->getPad (1);
+    Parameters::loadSample (pad, fixture);
+
+    EXPECT_EQ (pad.instrument, 1);
+    EXPECT_EQ (pad.liveSample().getNumSamples(), 350);
+    EXPECT_EQ (pad.bus, 0) << "a sample file does not move the pad to another output";
+
+    pad.setBus (1);
+    EXPECT_EQ (Parameters::createPadXml (pad)->toString(), fixture.loadFileAsString());
+}
+
+TEST_F (StateFormat, StoredPluginStateRestoresAndSavesToTheSameBytes)
+{
+    juce::MemoryBlock fixture;
+    ASSERT_TRUE (TestHome::fixture ("state/kit.state").loadFileAsData (fixture));
+
+    restore (*processor, fixture);
+    EXPECT_EQ (processor->parameters.current.name, "Fixture kit");
+    EXPECT_TRUE (processor->sequencer.hostSync.load());
+    EXPECT_TRUE (stateOf (*processor) == fixture);
+}

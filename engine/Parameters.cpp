@@ -246,7 +246,8 @@ namespace
 
         // A [1, 128] vector of zeros receives at most 512 bytes; fewer leave zeros at the end.
         char raw[LATENT_SIZE * 4] = {};
-        std::memcpy (raw, bytes.getData(), juce::jmin (sizeof (raw), bytes.getSize()));
+        if (bytes.getSize() > 0) // an empty block has no data to copy from
+            std::memcpy (raw, bytes.getData(), juce::jmin (sizeof (raw), bytes.getSize()));
 
         std::vector<float> vector ((size_t) LATENT_SIZE);
         juce::MemoryInputStream in (raw, sizeof (raw), false);

@@ -175,59 +175,52 @@ namespace
     }
 }
 
-bool StateCoding::nestsNoDeeperThan (const juce::String& text, int maxDepth)
+bool StateCoding::isWithinParserLimits (const juce::String& text)
 {
-    // The structure characters are ASCII, so the UTF-8 bytes can be scanned directly.
-    // Like the framework's parser, every closing tag closes one level, whatever its name.
+    // The framework's parser steps back over what it has read; on bytes that are not
+    // UTF-8 it can step back too far and loop for ever, growing its result.
     const char* s = text.toRawUTF8();
-    int depth = 0;
 
-    while (*s != 0)
+    if (! juce::CharPointer_UTF8::isValidString (s, (int) std::strlen (s)))
+        return false;
+
+    // The structure characters are ASCII, so the UTF-8 bytes can be scanned directly.
+    // Nothing is skipped, not even quoted text or comments: the parser does not always
+    // read those as such, and anything it might take for a tag must be counted.
+    int elements = 0;
+    bool seenContent = false;
+
+    for (; *s != 0; ++s)
     {
         if (*s != '<')
         {
-            ++s;
+            seenContent = seenContent || ! juce::CharacterFunctions::isWhitespace (*s);
             continue;
         }
 
-        if (startsWith (s, "<!--"))
-            s = pastNext (s + 4, "-->");
-        else if (startsWith (s, "<![CDATA["))
-            s = pastNext (s + 9, "]]>");
-        else if (s[1] == '!' || s[1] == '?')
-            s = pastNext (s + 2, ">"); // declarations and processing instructions
-        else if (s[1] == '/')
+        if (s[1] == '?')
         {
-            depth = juce::jmax (0, depth - 1);
-            s = pastNext (s + 2, ">");
-        }
-        else
-        {
-            if (++depth > maxDepth)
+            // A processing instruction followed by text inside an element makes the
+            // parser loop for ever; only the declaration in front of everything may stand.
+            if (seenContent)
                 return false;
 
-            char quote = 0;
+            s = pastNext (s + 2, "?>") - 1;
+            continue;
+        }
 
-            for (++s; *s != 0; ++s)
-            {
-                if (quote != 0)
-                {
-                    if (*s == quote)
-                        quote = 0;
-                }
-                else if (*s == '"' || *s == '\'')
-                {
-                    quote = *s;
-                }
-                else if (*s == '>')
-                {
-                    if (s[-1] == '/')
-                        --depth;
+        seenContent = true;
 
-                    ++s;
-                    break;
-                }
-            }
+        if (s[1] == '!')
+        {
+            // Comments and character data are harmless; a document type declaration is
+            // not, since the parser's expansion of declared entities recurses through them.
+            if (! startsWith (s, "<!--") && ! startsWith (s, "<![CDATA["))
+                return false;
+        }
+        else if (s[1] != '/' && ++elements > MAX_ELEMENTS)
+        {
+            return false;
         }
     }
 
@@ -236,7 +229,7 @@ bool StateCoding::nestsNoDeeperThan (const juce::String& text, int maxDepth)
 
 std::unique_ptr<juce::XmlElement> StateCoding::parseDocument (const juce::String& text)
 {
-    if (! nestsNoDeeperThan (text, MAX_DEPTH))
+    if (! isWithinParserLimits (text))
         return {};
 
     return juce::XmlDocument::parse (text);

@@ -52,10 +52,8 @@ public:
     static std::vector<float> overview (const juce::AudioBuffer<float>& buffer);
 
     //==============================================================================
-    /** Parses a document whose elements nest no deeper than MAX_DEPTH; null for
-        anything else. The framework's parser and element tree recurse once per level,
-        so a hostile document of a few hundred thousand nested tags would otherwise
-        exhaust the stack. The kit documents nest three levels deep. */
+    /** Parses a document that is within the framework parser's limits (see
+        isWithinParserLimits); null for anything else. */
     static std::unique_ptr<juce::XmlElement> parseDocument (const juce::String& text);
 
     /** parseDocument of a file's whole text; null when it cannot be read. */
@@ -65,9 +63,13 @@ public:
         length, the text), read with the same depth limit; null when it is not one. */
     static std::unique_ptr<juce::XmlElement> parseStateBlock (const void* data, int sizeInBytes);
 
-    /** True when no element of the text nests deeper than maxDepth. Conservative:
-        it may count an odd but harmless text deeper than the parser would. */
-    static bool nestsNoDeeperThan (const juce::String& text, int maxDepth);
+    /** True for a text that the framework's parser reads in bounded time and stack:
+        valid UTF-8, no document type declaration, no processing instruction but the
+        leading declaration, and at most MAX_ELEMENTS places where an element could
+        start. Outside these the parser can loop for ever or recurse (once per level
+        of nesting) until the stack is gone. Conservative: an odd but harmless text
+        may be refused; the kit documents are always read. */
+    static bool isWithinParserLimits (const juce::String& text);
 
     /** True for a non-empty relative path without ".." components, which therefore
         names a file inside whatever folder it is joined to. */
@@ -84,6 +86,8 @@ public:
     static juce::File firstFreeFile (const juce::File& folder, const juce::String& base, const juce::String& extension);
 
     static constexpr int SAMPLES_PER_OVERVIEW_VALUE = 256;
-    static constexpr int MAX_DEPTH = 32;
+    /** The largest kit document holds 646 elements (a 64-step pattern); at this bound
+        the parser's deepest possible recursion still fits a 512 KiB thread stack. */
+    static constexpr int MAX_ELEMENTS = 1024;
     static constexpr float SAMPLE_SCALE = 32767.0f;
 };

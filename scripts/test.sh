@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything and runs every test with ctest under
-# Xvfb. Each test case runs in a temporary home of its own (tests/run-isolated.sh).
+# Installs what is missing, builds everything, fuzzes the readers of stored data for
+# a bounded time and runs every test with ctest under Xvfb. Each test case and the
+# fuzz run have a temporary home of their own (tests/run-isolated.sh).
+# VELMORA_FUZZ_SECONDS sets the fuzzing time (default 60; 0 skips it).
 set -euo pipefail
 
 top="$(cd "$(dirname "$0")/.." && pwd)"
@@ -10,5 +12,32 @@ jobs="$(nproc 2>/dev/null || echo 4)"
 "$top/scripts/install-deps.sh"
 "$top/scripts/build.sh"
 
+# Fuzzing: a second build with clang's libFuzzer and the address and undefined
+# behaviour sanitizers, seeded with the stored fixtures. A finding is written to
+# $fuzz_build/findings/ and fails the run, after the tests have run too.
+fuzz_status=0
+fuzz_seconds="${VELMORA_FUZZ_SECONDS:-60}"
+
+if [ "$fuzz_seconds" -gt 0 ]; then
+  fuzz_build="${VELMORA_FUZZ_BUILD_DIR:-$build-fuzz}"
+  export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$top}"
+  CC=clang CXX=clang++ cmake -S "$top" -B "$fuzz_build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DVELMORA_BUILD_FUZZ=ON -DVELMORA_BUILD_TESTS=OFF -DVELMORA_BUILD_BENCH=OFF
+  cmake --build "$fuzz_build" -j "$jobs" --target state_fuzzer
+
+  corpus="$(mktemp -d "${TMPDIR:-/tmp}/velmora-corpus.XXXXXX")"
+  mkdir -p "$fuzz_build/findings"
+  "$top/tests/run-isolated.sh" "$fuzz_build/fuzz/state_fuzzer" \
+    -max_total_time="$fuzz_seconds" -timeout=10 -print_final_stats=1 \
+    -artifact_prefix="$fuzz_build/findings/" "$corpus" "$top/tests/data/state" || fuzz_status=$?
+  rm -rf "$corpus"
+
+  if [ "$fuzz_status" -ne 0 ]; then
+    echo "test.sh: fuzzing found a fault (exit $fuzz_status); the input is in $fuzz_build/findings/" >&2
+  fi
+fi
+
 xvfb-run -a -s "-screen 0 1280x1024x24" \
   ctest --test-dir "$build" --output-on-failure -j "$jobs"
+
+exit "$fuzz_status"

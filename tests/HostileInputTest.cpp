@@ -1,6 +1,7 @@
 #include "StateTestKit.h"
 
 #include "engine/StateCoding.h"
+#include "TestHome.h"
 
 #include <functional>
 
@@ -415,6 +416,12 @@ TEST_F (HostileInput, ValuesThatCannotBeUsedKeepThePresentOnes)
               EXPECT_EQ (pad (3).latent[0][0], 0.5f);
               EXPECT_EQ (pad (3).latent[0][127], 0.0f);
           } },
+        { "empty latent vector", [] (juce::XmlElement& r) { padElement (r, 4)->setAttribute ("input", ""); },
+          [&] ()
+          {
+              ASSERT_EQ (pad (4).latent.size(), 1u);
+              EXPECT_EQ (pad (4).latent[0], std::vector<float> (128, 0.0f));
+          } },
         { "pad index outside the kit", [] (juce::XmlElement& r)
           {
               padElement (r, 0)->setAttribute ("index", 8);
@@ -502,13 +509,62 @@ TEST_F (HostileInput, HostileFilesAreTreatedLikeHostileStates)
     }
 }
 
-TEST_F (HostileInput, DeeplyNestedDocumentsAreRefusedBeforeParsing)
+TEST_F (HostileInput, DocumentsBeyondTheParsersLimitsAreRefusedBeforeParsing)
 {
-    EXPECT_EQ (StateCoding::parseDocument (deeplyNested (200000)), nullptr);
-    EXPECT_EQ (StateCoding::parseDocument (deeplyNested (StateCoding::MAX_DEPTH)), nullptr);
-    EXPECT_NE (StateCoding::parseDocument (deeplyNested (StateCoding::MAX_DEPTH - 2)), nullptr);
+    // The largest kit document, with a 64-step pattern, is read.
+    processor->sequencer.setNumSteps (64);
+    const auto largest = processor->parameters.saveState (*processor, processor->apvts, false, false)->toString();
+    EXPECT_NE (StateCoding::parseDocument (largest), nullptr);
 
-    // Quotes, comments and self-closing tags do not fool the count.
-    EXPECT_TRUE (StateCoding::nestsNoDeeperThan ("<a x=\"<b><c>\"><!-- <d><e> --><f/><g/></a>", 2));
-    EXPECT_FALSE (StateCoding::nestsNoDeeperThan ("<a x='/>'><b><c/></b></a>", 2));
+    // Nesting deep enough to exhaust the parser's stack is refused however it hides:
+    // behind quotes, in comments or in an attribute the parser does not read as one.
+    for (const auto& hiding : juce::StringArray { "<Pad>", "<Pad x=\"/>\">", "<Pad x='<!--'>", "<Pad \"" })
+    {
+        juce::MemoryOutputStream text;
+        text << "<Velmora>";
+
+        for (int i = 0; i < StateCoding::MAX_ELEMENTS; ++i)
+            text << hiding;
+
+        EXPECT_EQ (StateCoding::parseDocument (text.toString()), nullptr) << hiding;
+    }
+
+    EXPECT_EQ (StateCoding::parseDocument (deeplyNested (200000)), nullptr);
+
+    // Found by fuzzing: the parser loops for ever on a processing instruction that is
+    // followed by text inside an element, also one inside quotes. Only a leading one may stand.
+    EXPECT_EQ (StateCoding::parseDocument ("<?" "?><V e=\"\"><?" "?>*"), nullptr);
+    EXPECT_EQ (StateCoding::parseDocument ("<s><u\"<?" "?>\""), nullptr);
+    EXPECT_NE (StateCoding::parseDocument (" <?xml version=\"1.0\"?>\r\n<Velmora/>"), nullptr);
+
+    // Declared entities expand recursively; kit documents never declare any.
+    EXPECT_EQ (StateCoding::parseDocument ("<!DOCTYPE v [<!ENTITY e \"<b>&e;\">]><v>&e;</v>"), nullptr);
+    EXPECT_NE (StateCoding::parseDocument ("<v><!-- note --><![CDATA[x]]></v>"), nullptr);
 }
+
+TEST_F (HostileInput, TextThatIsNotUtf8IsRefused)
+{
+    // Found by fuzzing: a sample file with stray bytes that the framework's parser
+    // reads as an entity, steps back over, and reads again without end. A host's
+    // state block is text taken as UTF-8 as it stands, so it is refused; a file is
+    // read by the framework as 8-bit text when it is not UTF-8, and is then harmless.
+    const auto fixture = TestHome::fixture ("state/hostile/not-utf8-entity.sample");
+    ASSERT_TRUE (fixture.existsAsFile());
+    Parameters::loadSample (processor->getPad (0), fixture);
+    expectUsableKit (*processor, "as a file");
+    buildDistinctKit (*processor);
+    before = snapshotOf (*processor);
+
+    juce::MemoryBlock bytes;
+    fixture.loadFileAsData (bytes);
+    juce::MemoryOutputStream block;
+    block.writeInt (0x21324356);
+    block.writeInt ((int) bytes.getSize());
+    block << bytes;
+    loadBlock (block.getData(), block.getDataSize());
+    expectKitUnchanged();
+
+    EXPECT_EQ (StateCoding::parseDocument (juce::String::fromUTF8 ("<Velmora name=\"\xa6\xbb\"/>")), nullptr);
+    EXPECT_NE (StateCoding::parseDocument (juce::String::fromUTF8 ("<Velmora name=\"K\xc3\xbc\x63he\"/>")), nullptr);
+}
+

@@ -1,0 +1,82 @@
+// Feeds each input to the readers of stored data as a host or a file would give it:
+// as a plug-in state block, and as the text of a preset or sample document. Whatever
+// was loaded must then save again. One processor lives for the whole run, so inputs
+// also meet the kit that the inputs before them left.
+//
+// Usage (in a temporary home, as tests/run-isolated.sh makes one):
+//   state_fuzzer [libFuzzer options] [corpus folders]
+
+#include "engine/Constants.h"
+#include "engine/PluginProcessor.h"
+#include "engine/StateCoding.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+extern "C" int LLVMFuzzerInitialize (int* argc, char*** argv);
+extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size);
+
+namespace
+{
+    juce::ScopedJuceInitialiser_GUI* framework = nullptr;
+    VelmoraAudioProcessor* processor = nullptr;
+
+    /** Loading creates the user folders: never in the real home. */
+    bool runsInATemporaryHome()
+    {
+        const char* root = std::getenv ("VELMORA_TEST_HOME");
+
+        if (root == nullptr || ! juce::File::isAbsolutePath (root))
+            return false;
+
+        const juce::File home (root);
+        return velmora::USER_DIRECTORY.isAChildOf (home) && velmora::COMMON_DIRECTORY.isAChildOf (home);
+    }
+}
+
+extern "C" int LLVMFuzzerInitialize (int*, char***)
+{
+    if (! runsInATemporaryHome())
+    {
+        std::fprintf (stderr, "state_fuzzer: refusing to run outside a temporary home; "
+                              "start it through tests/run-isolated.sh\n");
+        std::exit (2);
+    }
+
+    // The message manager receives the change messages that loading sends. Both live
+    // until the process ends: the framework's own statics go first at exit.
+    framework = new juce::ScopedJuceInitialiser_GUI();
+    processor = new VelmoraAudioProcessor();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
+{
+    processor->setStateInformation (data, (int) size);
+
+    const auto text = juce::String::fromUTF8 (reinterpret_cast<const char*> (data), (int) size);
+
+    if (auto root = StateCoding::parseDocument (text))
+    {
+        processor->parameters.loadState (*root, *processor, processor->apvts);
+        Parameters::loadPadXml (root.get(), processor->getPad ((int) (size % velmora::NUM_PADS)));
+
+        Parameters::Sample entry;
+        Parameters::readLibraryEntry (*root, entry);
+    }
+
+    auto saved = processor->parameters.saveState (*processor, processor->apvts, false, false);
+
+    if (saved == nullptr || saved->getNumChildElements() != 10)
+        std::abort();
+
+    // Undo snapshots would only make the heap grow from input to input.
+    for (int i = 0; i < velmora::NUM_PADS; ++i)
+    {
+        processor->getPad (i).history.clear();
+        processor->getPad (i).redo.clear();
+    }
+
+    return 0;
+}

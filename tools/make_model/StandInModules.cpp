@@ -54,8 +54,8 @@ namespace
                 break;
             case 14: // Kick, house / techno: short, hard click, fast sweep, driven
                 r.fftSize = 2048; r.toneHz = 50; r.pitchSpread = 0.25; r.sweepRatio = 4.5; r.sweepTime = 0.018;
-                r.toneDecay = 0.17; r.noiseLevel = 0.1; r.noiseHz = 5000; r.highpassHz = 2000; r.noiseDecay = 0.008;
-                r.decaySpread = 0.5; r.clickLevel = 0.45; r.drive = 3.0;
+                r.toneDecay = 0.09; r.noiseLevel = 0.1; r.noiseHz = 5000; r.highpassHz = 2000; r.noiseDecay = 0.008;
+                r.decaySpread = 0.5; r.clickLevel = 0.45; r.drive = 2.2;
                 break;
             case 15: // Kick, hip hop / trap: a long, low, saturated boom
                 r.fftSize = 2048; r.toneHz = 44; r.pitchSpread = 0.4; r.sweepRatio = 2.2; r.sweepTime = 0.06;

@@ -3,6 +3,7 @@
 #include "Constants.h"
 #include "Core.h"
 #include "Profile.h"
+#include "WavFileWriter.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -420,9 +421,53 @@ juce::AudioBuffer<float> Pad::processSample (const juce::AudioBuffer<float>& sou
 }
 
 //==============================================================================
-juce::String Pad::createSampleFile (int)
+namespace
 {
-    return {};
+    constexpr int PROCESSED_EXPORT = 1;
+
+    /** Local time as year, month, day, "T", hours, minutes, seconds: 20240501T093015. */
+    juce::String exportTimeStamp()
+    {
+        return juce::Time::getCurrentTime().toISO8601 (false).substring (0, 15);
+    }
+
+    juce::String exportFileName (int padIndex, int instrument)
+    {
+        const auto name = "Velmora-Pad" + juce::String (padIndex + 1) + "-"
+                        + Pad::INSTRUMENT_NAMES[instrument] + "-" + exportTimeStamp() + ".wav";
+        return juce::File::createLegalFileName (name);
+    }
+}
+
+juce::String Pad::createSampleFile (int mode)
+{
+    const auto& live = liveSample();
+
+    if (live.getNumSamples() == 0 || live.getNumChannels() == 0)
+        return {};
+
+    const auto file = velmora::USER_EXPORT_DIRECTORY.getChildFile (exportFileName (index, instrument));
+    const bool processed = mode == PROCESSED_EXPORT;
+
+    juce::AudioBuffer<float> data;
+    double rate = velmora::PAD_SAMPLE_RATE;
+
+    if (processed)
+    {
+        const auto settings = getProcessingSettings (true);
+        data = processSample (live, settings);
+        rate = settings.sampleRate;
+    }
+    else
+    {
+        data.setSize (1, live.getNumSamples());
+        data.copyFrom (0, 0, live, 0, 0, live.getNumSamples());
+    }
+
+    if (! WavFileWriter::write (file, data, rate, WavFileWriter::bitDepthFromProfile()))
+        return {};
+
+    return file.getFullPathName();
 }
 
 juce::StringArray Pad::generateFiles (int mode)

@@ -116,35 +116,43 @@ void VelmoraAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     const int numSamples = buffer.getNumSamples();
     const int numPairs = juce::jmin (buffer.getNumChannels() / 2, NUM_BUSES);
 
+    // Every pair is written; those without voices stay silent.
     buffer.clear();
 
-    float* channels[2 * NUM_BUSES] = {};
+    float* pairChannels[2 * NUM_BUSES] = {};
 
     for (int channel = 0; channel < 2 * numPairs; ++channel)
-        channels[channel] = buffer.getWritePointer (channel);
+        pairChannels[channel] = buffer.getWritePointer (channel);
 
-    float sums[2 * NUM_BUSES];
     auto event = midi.cbegin();
+    const auto end = midi.cend();
 
-    for (int i = 0; i < numSamples; ++i)
+    for (int i = 0; i < numSamples;)
     {
         // Events come sorted by position, so one walk through the buffer serves the block.
-        for (; event != midi.cend() && (*event).samplePosition <= i; ++event)
+        for (; event != end && (*event).samplePosition <= i; ++event)
             if ((*event).samplePosition == i)
                 triggerFromMidi (*this, *event);
 
-        // The sequencer's step code runs under its lock, which it holds while it triggers
-        // pads (and so takes voiceLock): the lock order is sequencer first.
+        int span = 1;
+
         if (sequencer.on.load())
         {
+            // The sequencer may trigger at any sample, so it runs sample by sample under
+            // its lock, which it holds while it triggers pads (and so takes voiceLock):
+            // the lock order is the sequencer's lock first.
             std::lock_guard<std::mutex> guard (sequencer.lock);
             sequencer.processSample();
         }
+        else
+        {
+            // Up to the next note-on nothing on this thread can trigger: mix the samples
+            // in between in one go.
+            span = (event != end ? juce::jmin ((*event).samplePosition, numSamples) : numSamples) - i;
+        }
 
-        mixLiveVoices (pairOfBus, sums);
-
-        for (int channel = 0; channel < 2 * numPairs; ++channel)
-            channels[channel][i] = sums[channel];
+        mixLiveVoices (pairOfBus, pairChannels, i, span);
+        i += span;
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "Constants.h"
 #include "Core.h"
+#include "PatternFiles.h"
 
 #include <algorithm>
 #include <cmath>
@@ -310,9 +311,50 @@ void Sequencer::fireStep()
 }
 
 //==============================================================================
-juce::StringArray Sequencer::generateFiles (int)
+juce::StringArray Sequencer::generateFiles (int mode)
 {
-    return {};
+    const double tempo = getTempo();
+
+    // No file has a length at a standing or backward tempo.
+    if (! (tempo > 0.0) || ! std::isfinite (tempo))
+        return {};
+
+    const auto sequence = PatternFiles::createNoteSequence (*this, tempo);
+    const auto file = PatternFiles::createExportFile (core.parameters.current.name, mode == 0 ? ".wav" : ".mid");
+    const bool written = mode == 0 ? false
+                                   : PatternFiles::writeMidiFile (sequence, file);
+
+    // A failed write hands nothing to the drag: a partial file is no pattern.
+    if (! written)
+        return {};
+
+    return { file.getFullPathName() };
 }
 
-void Sequencer::convertFromMidi (const juce::String&) {}
+void Sequencer::convertFromMidi (const juce::String& path)
+{
+    const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (path);
+    const auto hits = PatternFiles::readHits (file, rate.load() == 0 ? 2 : 4, numSteps.load());
+
+    // A file that cannot be read leaves the user's pattern as it was.
+    if (! hits.has_value())
+        return;
+
+    {
+        std::lock_guard<std::mutex> guard (lock);
+
+        for (int s = 0; s < numSteps.load(); ++s)
+            for (auto& cell : steps[(size_t) s])
+                cell = StepNote {};
+
+        for (auto& hit : *hits)
+        {
+            StepNote cell;
+            cell.on = true;
+            cell.velocity = hit.velocity;
+            steps[(size_t) hit.step][(size_t) hit.pad] = cell;
+        }
+    }
+
+    sendChangeMessage();
+}

@@ -4,6 +4,7 @@
 #include "Core.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace
 {
@@ -76,13 +77,92 @@ bool PatternFiles::writeMidiFile (const juce::MidiMessageSequence& sequence, con
     midi.setTicksPerQuarterNote (TICKS_PER_QUARTER_NOTE);
     midi.addTrack (sequence);
 
-    juce::FileOutputStream out (file, FILE_BUFFER_SIZE);
+    file.getParentDirectory().createDirectory();
+    bool written = false;
 
-    if (! out.openedOk() || ! midi.writeTo (out, 1))
-        return false;
+    {
+        juce::FileOutputStream out (file, FILE_BUFFER_SIZE);
 
-    out.flush();
-    return out.getStatus().wasOk();
+        if (! out.openedOk())
+            return false;
+
+        written = midi.writeTo (out, 1) && (out.flush(), out.getStatus().wasOk());
+    }
+
+    // A partial file is no pattern: leave none behind.
+    if (! written)
+        file.deleteFile();
+
+    return written;
+}
+
+std::optional<juce::AudioBuffer<float>> PatternFiles::renderLoop (Sequencer& sequencer,
+                                                                  const juce::MidiMessageSequence& sequence,
+                                                                  double tempo)
+{
+    auto& core = sequencer.core;
+    const double sampleRate = core.parameters.sampleRate.load();
+    const double length = sequencer.numSteps.load() * (60.0 / tempo) * sequencer.stepLength * sampleRate;
+
+    if (! (length >= 0.0 && length < (double) std::numeric_limits<int>::max()))
+        return std::nullopt;
+
+    const int numSamples = (int) length;
+
+    // The framework's own tick-to-seconds conversion, from the tempo event's whole microseconds.
+    juce::MidiFile timed;
+    timed.setTicksPerQuarterNote (TICKS_PER_QUARTER_NOTE);
+    timed.addTrack (sequence);
+    timed.convertTimestampTicksToSeconds();
+    const auto& events = *timed.getTrack (0);
+
+    juce::AudioBuffer<float> loop (2, numSamples);
+    auto* left = loop.getWritePointer (0);
+    auto* right = loop.getWritePointer (1);
+
+    core.offlineVoices.clear();
+    int next = 0;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        // Events are in time order, so the ones due at sample i are the next ones.
+        for (; next < events.getNumEvents(); ++next)
+        {
+            const auto& message = events.getEventPointer (next)->message;
+            const auto due = (juce::int64) (message.getTimeStamp() * sampleRate);
+
+            if (due > i)
+                break;
+
+            if (due != i || ! message.isNoteOn())
+                continue;
+
+            const int pad = message.getNoteNumber() - velmora::FIRST_PAD_NOTE;
+
+            if (pad >= 0 && pad < velmora::NUM_PADS)
+                core.noteOn (core.getPad (pad), message.getVelocity(), true);
+        }
+
+        Core::mixVoices (core.offlineVoices, left[i], right[i]);
+    }
+
+    core.offlineVoices.clear();
+    fadeOutEnd (loop);
+    return loop;
+}
+
+void PatternFiles::fadeOutEnd (juce::AudioBuffer<float>& loop)
+{
+    const int numSamples = loop.getNumSamples();
+
+    // A loop shorter than the fade keeps the fade's slope: only its last part applies.
+    for (int k = std::max (0, FADE_LENGTH - numSamples); k < FADE_LENGTH; ++k)
+    {
+        const float gain = 1.0f - (float) k / (float) FADE_LENGTH;
+
+        for (int channel = 0; channel < loop.getNumChannels(); ++channel)
+            loop.getWritePointer (channel)[numSamples - FADE_LENGTH + k] *= gain;
+    }
 }
 
 juce::File PatternFiles::createExportFile (const juce::String& presetName, const juce::String& extension)

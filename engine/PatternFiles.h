@@ -23,6 +23,9 @@ class PatternFiles
 public:
     static constexpr int TICKS_PER_QUARTER_NOTE = 960;
 
+    /** Samples at the end of the rendered loop that fade out, so that it loops without a click. */
+    static constexpr int FADE_LENGTH = 256;
+
     /** One pass of the pattern in ticks, after a tempo event at tick 0: what playback
         plays, swing and repeats included, muted pads left out. tempo must be above 0. */
     static juce::MidiMessageSequence createNoteSequence (Sequencer& sequencer, double tempo);
@@ -30,6 +33,14 @@ public:
     /** Writes the sequence as the one track of a type-1 MIDI file; false when the
         file could not be written completely. */
     static bool writeMidiFile (const juce::MidiMessageSequence& sequence, const juce::File& file);
+
+    /** One pass of the loop as two channels at the host rate: the sequence's note-ons
+        trigger offline voices at their sample, mixed as the audio callback mixes a
+        pair, with the last 256 samples faded out. Empties Core::offlineVoices before
+        and after. Nothing when the loop would not fit in a buffer. */
+    static std::optional<juce::AudioBuffer<float>> renderLoop (Sequencer& sequencer,
+                                                               const juce::MidiMessageSequence& sequence,
+                                                               double tempo);
 
     /** The file an export of the current preset gets in the user export folder; an
         older file of that name is deleted first. */
@@ -47,4 +58,7 @@ public:
         stepsPerQuarterNote steps to a quarter note. Nothing when the file cannot be
         read, holds no track or is not timed in ticks per quarter note. */
     static std::optional<std::vector<Hit>> readHits (const juce::File& file, int stepsPerQuarterNote, int numSteps);
+
+private:
+    static void fadeOutEnd (juce::AudioBuffer<float>& loop);
 };

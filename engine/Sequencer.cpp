@@ -3,6 +3,7 @@
 #include "Constants.h"
 #include "Core.h"
 #include "PatternFiles.h"
+#include "WavFileWriter.h"
 
 #include <algorithm>
 #include <cmath>
@@ -237,9 +238,7 @@ void Sequencer::realignTo (double ppq)
 
 void Sequencer::processSample()
 {
-    std::lock_guard<std::mutex> guard (lock);
-
-    // turnOff may have won the lock after the audio callback looked at on.
+    // The caller holds lock. turnOff may have won it after the caller looked at on.
     if (! on.load())
         return;
 
@@ -321,8 +320,17 @@ juce::StringArray Sequencer::generateFiles (int mode)
 
     const auto sequence = PatternFiles::createNoteSequence (*this, tempo);
     const auto file = PatternFiles::createExportFile (core.parameters.current.name, mode == 0 ? ".wav" : ".mid");
-    const bool written = mode == 0 ? false
-                                   : PatternFiles::writeMidiFile (sequence, file);
+    bool written = false;
+
+    if (mode != 0)
+    {
+        written = PatternFiles::writeMidiFile (sequence, file);
+    }
+    else if (const auto loop = PatternFiles::renderLoop (*this, sequence, tempo))
+    {
+        written = WavFileWriter::write (file, *loop, core.parameters.sampleRate.load(),
+                                        WavFileWriter::bitDepthFromProfile());
+    }
 
     // A failed write hands nothing to the drag: a partial file is no pattern.
     if (! written)

@@ -21,8 +21,8 @@ class Core;
       setEditMode, setNote, generateFiles, convertFromMidi;
     - audio thread: followHost once per block, processSample once per sample while on.
       Both may call turnOn and turnOff (a host start or stop) and send change messages.
-    lock guards the playing state, the pattern and pending; processSample holds it for
-    every sample while the sequencer plays. Lock order: lock before Core::voiceLock,
+    lock guards the playing state, the pattern and pending; the audio callback holds it
+    around every processSample while the sequencer plays. Lock order: lock before Core::voiceLock,
     never the other way round (processSample triggers pads under lock, and turnOff
     fades the voices under both).
 */
@@ -106,6 +106,8 @@ public:
     //==============================================================================
     // Audio thread
     void followHost (const juce::AudioPlayHead::PositionInfo& info);
+    /** One output sample of stepping: advances the position, fires due repeats and at
+        most one due step through Core::noteOn. The caller holds lock. */
     void processSample();
 
     //==============================================================================

@@ -46,12 +46,19 @@ protected:
 
     Sequencer& sequencer() { return processor->sequencer; }
 
+    /** One sample of stepping, under the lock as the audio callback does it. */
+    void step()
+    {
+        std::lock_guard<std::mutex> guard (sequencer().lock);
+        sequencer().processSample();
+    }
+
     /** Runs samples as the audio callback does while the sequencer plays. */
     void runSamples (int count)
     {
         for (int i = 0; i < count; ++i)
             if (sequencer().on.load())
-                sequencer().processSample();
+                step();
     }
 
     /** The 1-based samples at which the next firings happen, counted from now. */
@@ -62,7 +69,7 @@ protected:
 
         for (int i = 1; i <= limit && (int) samples.size() < firings; ++i)
         {
-            sequencer().processSample();
+            step();
 
             if (sequencer().step.load() != last)
             {
@@ -307,7 +314,7 @@ TEST_F (SequencerTest, TurningOnEmptiesPendingRepeatsButTurningOffKeepsThem)
     EXPECT_EQ (sequencer().pending.size(), 3u);
 
     // Nothing plays while off, not even a sample that was already under way.
-    sequencer().processSample();
+    step();
     EXPECT_EQ (sequencer().pending.size(), 3u);
 
     sequencer().turnOn (false);
@@ -420,7 +427,7 @@ TEST_F (SequencerTest, ChangingTheRateWhilePlayingFiresTheNextStepAtOnce)
     EXPECT_DOUBLE_EQ (sequencer().stepLength, 0.5);
     EXPECT_DOUBLE_EQ (sequencer().position, 2.5);
 
-    sequencer().processSample();
+    step();
     EXPECT_EQ (sequencer().step.load(), 6);
 }
 
@@ -462,7 +469,7 @@ TEST_F (SequencerTest, HostStartAtQuarterSeventeenPointThreeFiresPatternStepFive
     EXPECT_EQ (sequencer().step.load(), 69);
     EXPECT_DOUBLE_EQ (sequencer().position, 17.3);
 
-    sequencer().processSample();
+    step();
     EXPECT_EQ (sequencer().step.load(), 70);
     EXPECT_EQ ((sequencer().step.load() - 1) % 16, 5);
 }
@@ -485,7 +492,7 @@ TEST_F (SequencerTest, HostJumpRealignsTheStep)
 
     // Right after a step fired, the step nearest the new place counts as fired too.
     sequencer().turnOn (true);
-    sequencer().processSample();
+    step();
     ASSERT_EQ (sequencer().step.load(), 1);
     sequencer().followHost (hostPosition (true, 8.0));
     EXPECT_EQ (sequencer().step.load(), 33);
@@ -497,7 +504,7 @@ TEST_F (SequencerTest, HostJumpRealignsTheStep)
     ASSERT_EQ (sequencer().step.load(), 1);
     sequencer().followHost (hostPosition (true, 4.0));
     EXPECT_EQ (sequencer().step.load(), 16);
-    sequencer().processSample();
+    step();
     EXPECT_EQ (sequencer().step.load(), 17);
 
     // Small drift only moves the position.
@@ -514,7 +521,7 @@ TEST_F (SequencerTest, HostPositionsOutOfRangeKeepTheStepCountValid)
     {
         sequencer().followHost (hostPosition (true, ppq));
         EXPECT_GE (sequencer().step.load(), 0) << ppq;
-        sequencer().processSample();
+        step();
     }
 }
 
@@ -636,7 +643,7 @@ TEST_F (SequencerTest, PlaysWhileTheMessageThreadEditsAndToggles)
     {
         while (! done.load())
             if (sequencer().on.load())
-                sequencer().processSample();
+                step();
     });
 
     for (int round = 0; round < 2000; ++round)
@@ -653,4 +660,189 @@ TEST_F (SequencerTest, PlaysWhileTheMessageThreadEditsAndToggles)
     done.store (true);
     audio.join();
     EXPECT_FALSE (sequencer().on.load());
+}
+
+//==============================================================================
+// What the sequencer triggers: voices in the engine core, through the audio callback.
+
+namespace
+{
+    /** A constant sample of the given length, made live as a generation would. */
+    void giveSound (Pad& pad, int length = 44100, float value = 0.5f)
+    {
+        auto& back = pad.backSample();
+        back.setSize (1, length);
+        back.clear();
+
+        for (int i = 0; i < length; ++i)
+            back.setSample (0, i, value);
+
+        pad.flip();
+    }
+
+    /** A host transport that the test moves by hand. */
+    class StubPlayHead : public juce::AudioPlayHead
+    {
+    public:
+        juce::Optional<PositionInfo> getPosition() const override { return info; }
+
+        PositionInfo info;
+    };
+}
+
+class SequencerVoicesTest : public SequencerTest
+{
+protected:
+    void SetUp() override
+    {
+        SequencerTest::SetUp();
+
+        for (int p = 0; p < velmora::NUM_PADS; ++p)
+            giveSound (processor->getPad (p));
+
+        processor->setPlayConfigDetails (0, 2, RATE, 512);
+        processor->prepareToPlay (RATE, 512);
+    }
+
+    size_t voiceCount()
+    {
+        std::lock_guard<std::mutex> guard (processor->voiceLock);
+        return processor->voices.size();
+    }
+
+    /** One block of the audio callback. */
+    void runBlock (int numSamples)
+    {
+        juce::AudioBuffer<float> buffer (processor->getTotalNumOutputChannels(), numSamples);
+        juce::MidiBuffer midi;
+        processor->processBlock (buffer, midi);
+    }
+
+    StubPlayHead host;
+};
+
+TEST_F (SequencerVoicesTest, AStepSoundsItsCellsThroughTheAudioCallback)
+{
+    sequencer().setNote (1, 3, cellOn());
+    sequencer().turnOn (true);
+
+    // Step 1 is due at 0.25 beat: the sample 5512 after step 0's.
+    runBlock (5512);
+    EXPECT_EQ (voiceCount(), 0u);
+    runBlock (1);
+    EXPECT_EQ (voiceCount(), 1u);
+}
+
+TEST_F (SequencerVoicesTest, RepeatsTriggerTheirVoicesOnTime)
+{
+    auto cell = cellOn (100);
+    cell.repeatTimes = 4;
+    cell.repeatVelocity = 1;
+    sequencer().setNote (0, 0, cell);
+    sequencer().turnOn (true);
+
+    // The hit in sample 1, then repeats every sixteenth of a beat (1378.125 samples).
+    std::vector<int> voiceStarts;
+    size_t last = 0;
+
+    for (int i = 1; i <= 6000; ++i)
+    {
+        step();
+
+        if (voiceCount() != last)
+        {
+            voiceStarts.push_back (i);
+            last = voiceCount();
+        }
+    }
+
+    ASSERT_EQ (voiceStarts.size(), 4u);
+    EXPECT_EQ (voiceStarts[0], 1);
+
+    for (int k = 1; k < 4; ++k)
+        EXPECT_NEAR (voiceStarts[(size_t) k], 1 + std::ceil (k * 0.0625 * 22050.0), 1) << k;
+
+    std::lock_guard<std::mutex> guard (processor->voiceLock);
+    ASSERT_EQ (processor->voices.size(), 4u);
+    EXPECT_LT (processor->voices[1].gain, processor->voices[3].gain);   // rising
+}
+
+TEST_F (SequencerVoicesTest, AMutedPadGetsNoVoiceButItsStepsAdvance)
+{
+    setParameter (Parameters::PAD2_MUTE, 1.0f);
+    auto cell = cellOn();
+    cell.repeatTimes = 3;
+    sequencer().setNote (0, 1, cell);
+    sequencer().setNote (1, 1, cell);
+    sequencer().turnOn (true);
+
+    runSamples (sampleOfBeat (0.5));
+    EXPECT_EQ (voiceCount(), 0u);
+    EXPECT_EQ (sequencer().step.load(), 3);
+}
+
+TEST_F (SequencerVoicesTest, StoppingFadesEverythingThatSounds)
+{
+    sequencer().setNote (0, 0, cellOn());
+    sequencer().setNote (0, 1, cellOn());
+    sequencer().turnOn (true);
+    runSamples (1);
+    ASSERT_EQ (voiceCount(), 2u);
+
+    sequencer().turnOff();
+
+    std::lock_guard<std::mutex> guard (processor->voiceLock);
+
+    for (auto& voice : processor->voices)
+        EXPECT_TRUE (voice.fadingOut);
+}
+
+TEST_F (SequencerVoicesTest, HostStartAtQuarterSeventeenPointThreeSoundsStepFiveAtOnce)
+{
+    sequencer().setNote (5, 2, cellOn());
+    sequencer().setHostSync (true);
+    processor->setPlayHead (&host);
+
+    host.info.setIsPlaying (true);
+    host.info.setBpm (120.0);
+    host.info.setPpqPosition (17.3);
+
+    runBlock (1);
+    EXPECT_TRUE (sequencer().on.load());
+    EXPECT_EQ (voiceCount(), 1u);
+    EXPECT_EQ (sequencer().step.load(), 70);
+    processor->setPlayHead (nullptr);
+}
+
+TEST_F (SequencerVoicesTest, HostStopTurnsTheSyncedSequencerOffAndFadesItsVoices)
+{
+    sequencer().setNote (0, 0, cellOn());
+    sequencer().setHostSync (true);
+    processor->setPlayHead (&host);
+    host.info.setIsPlaying (true);
+    host.info.setPpqPosition (0.0);
+    runBlock (64);
+    ASSERT_EQ (voiceCount(), 1u);
+
+    host.info.setIsPlaying (false);
+    runBlock (64);
+    EXPECT_FALSE (sequencer().on.load());
+
+    {
+        std::lock_guard<std::mutex> guard (processor->voiceLock);
+        ASSERT_FALSE (processor->voices.empty());
+
+        for (auto& voice : processor->voices)
+            EXPECT_TRUE (voice.fadingOut);
+    }
+
+    // With sync off the host's stop does not stop the sequencer.
+    sequencer().setHostSync (false);
+    sequencer().turnOn (true);
+    host.info.setIsPlaying (true);
+    runBlock (64);
+    host.info.setIsPlaying (false);
+    runBlock (64);
+    EXPECT_TRUE (sequencer().on.load());
+    processor->setPlayHead (nullptr);
 }

@@ -1,7 +1,11 @@
+#include "PadSamples.h"
 #include "ProcessorFixture.h"
 #include "TestHome.h"
 
 #include "engine/Constants.h"
+#include "engine/Profile.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
 
 namespace
 {
@@ -51,6 +55,57 @@ namespace
         return notes;
     }
 
+    /** A WAV file as the framework's reader sees it. */
+    struct Wav
+    {
+        double sampleRate = 0.0;
+        int channels = 0;
+        int bits = 0;
+        juce::AudioBuffer<float> samples;
+    };
+
+    Wav readWav (const juce::File& file)
+    {
+        juce::WavAudioFormat format;
+        std::unique_ptr<juce::AudioFormatReader> reader (format.createReaderFor (file.createInputStream().release(), true));
+        Wav wav;
+
+        if (reader == nullptr)
+        {
+            ADD_FAILURE() << "not a WAV file: " << file.getFullPathName();
+            return wav;
+        }
+
+        wav.sampleRate = reader->sampleRate;
+        wav.channels = (int) reader->numChannels;
+        wav.bits = (int) reader->bitsPerSample;
+        wav.samples.setSize (wav.channels, (int) reader->lengthInSamples);
+        reader->read (&wav.samples, 0, (int) reader->lengthInSamples, 0, true, true);
+        return wav;
+    }
+
+    /** The largest absolute sample of a channel in [start, end). */
+    float peak (const juce::AudioBuffer<float>& buffer, int channel, int start, int end)
+    {
+        return buffer.getMagnitude (channel, start, end - start);
+    }
+
+    /** The first sample index of a channel that is not silent, or -1. */
+    int firstSound (const juce::AudioBuffer<float>& buffer, int channel = 0)
+    {
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            if (std::abs (buffer.getSample (channel, i)) > 1.0e-4f)
+                return i;
+
+        return -1;
+    }
+
+    /** A steady 1 kHz tone of the given length at 44100 Hz. */
+    std::vector<float> tone (int length)
+    {
+        return PadSamples::make (length, [] (int i) { return 0.5f * std::sin (2.0f * juce::MathConstants<float>::pi * 1000.0f * (float) i / 44100.0f); });
+    }
+
     /** Writes a one-track MIDI file of note-ons (tick, note, velocity) with the given resolution. */
     juce::File writeMidi (const juce::String& name, int ticksPerQuarterNote, const std::vector<Note>& notes)
     {
@@ -85,6 +140,13 @@ protected:
     }
 
     Sequencer& sequencer() { return processor->sequencer; }
+
+    juce::File exportLoop()
+    {
+        const auto paths = sequencer().generateFiles (0);
+        EXPECT_EQ (paths.size(), 1);
+        return paths.isEmpty() ? juce::File() : juce::File (paths[0]);
+    }
 
     juce::File exportMidi()
     {
@@ -439,4 +501,199 @@ TEST_F (PatternFilesTest, BrokenMidiFilesLeaveThePatternUntouched)
     }
 
     EXPECT_EQ (counter.delivered(), 0);
+}
+
+//==============================================================================
+class PatternLoopTest : public PatternFilesTest
+{
+protected:
+    void SetUp() override
+    {
+        PatternFilesTest::SetUp();
+
+        for (int p = 0; p < velmora::NUM_PADS; ++p)
+            PadSamples::makeLive (processor->getPad (p), PadSamples::hit (8000));
+    }
+};
+
+TEST_F (PatternLoopTest, SixteenStepsAt120BpmRenderTwoSecondsOfStereo)
+{
+    sequencer().setNote (1, 0, cellOn (127));
+    const auto file = exportLoop();
+
+    EXPECT_EQ (file.getParentDirectory(), velmora::USER_EXPORT_DIRECTORY);
+    EXPECT_TRUE (file.getFileName().matchesWildcard ("Velmora-Default-????????T??????.wav", false))
+        << file.getFileName();
+
+    const auto wav = readWav (file);
+    EXPECT_EQ (wav.channels, 2);
+    EXPECT_EQ (wav.sampleRate, 44100.0);
+    EXPECT_EQ (wav.bits, 16);
+    EXPECT_EQ (wav.samples.getNumSamples(), 88200);
+
+    // Step 1's hit starts at 0.125 s, sample 5512 (its first samples fade in).
+    const int onset = firstSound (wav.samples);
+    EXPECT_GE (onset, 5512);
+    EXPECT_LE (onset, 5512 + 8);
+    EXPECT_GT (peak (wav.samples, 0, 5512, 8000), 0.1f);
+    EXPECT_TRUE (processor->offlineVoices.empty());
+}
+
+TEST_F (PatternLoopTest, LengthFollowsStepsRateAndHostRate)
+{
+    struct Case { int numSteps; int rate; double sampleRate; int bpm; int expected; };
+
+    for (auto c : { Case { 32, 1, 44100.0, 120, 176400 }, Case { 16, 0, 44100.0, 120, 176400 },
+                    Case { 16, 1, 48000.0, 120, 96000 }, Case { 16, 1, 44100.0, 90, 117600 },
+                    Case { 64, 1, 44100.0, 999, 42378 } })
+    {
+        SCOPED_TRACE (juce::String (c.numSteps) + " steps at " + juce::String (c.bpm));
+        sequencer().setNumSteps (c.numSteps);
+        sequencer().setRate (c.rate);
+        processor->parameters.sampleRate.store (c.sampleRate);
+        processor->parameters.current.bpm = c.bpm;
+
+        const auto wav = readWav (exportLoop());
+        EXPECT_EQ (wav.samples.getNumSamples(), c.expected);
+        EXPECT_EQ (wav.sampleRate, c.sampleRate);
+    }
+}
+
+TEST_F (PatternLoopTest, TheLastSamplesFadeToNearSilence)
+{
+    PadSamples::makeLive (processor->getPad (0), tone (3 * 44100));
+    sequencer().setNote (0, 0, cellOn (127));
+    const auto wav = readWav (exportLoop());
+    const int n = wav.samples.getNumSamples();
+    ASSERT_EQ (n, 88200);
+
+    for (int channel : { 0, 1 })
+    {
+        const float before = peak (wav.samples, channel, n - 1000, n - 256);
+        EXPECT_GT (before, 0.2f);
+        EXPECT_NEAR (peak (wav.samples, channel, n - 256, n - 200), before, 0.01f);    // the fade begins at 1
+        EXPECT_LT (peak (wav.samples, channel, n - 128, n - 100), before * 0.55f);     // half-way
+        EXPECT_LT (peak (wav.samples, channel, n - 4, n), before * 5.0f / 256.0f);     // near silence
+    }
+}
+
+TEST_F (PatternLoopTest, ASecondExportHearsNothingOfTheFirst)
+{
+    // A long tone on the last step runs past the loop's end in the first render.
+    PadSamples::makeLive (processor->getPad (0), tone (3 * 44100));
+    sequencer().setNote (15, 0, cellOn (127));
+    sequencer().setNote (0, 1, cellOn (90));
+
+    const auto first = readWav (exportLoop());
+    const auto second = readWav (exportLoop());
+    ASSERT_EQ (first.samples.getNumSamples(), second.samples.getNumSamples());
+
+    for (int channel : { 0, 1 })
+        for (int i = 0; i < first.samples.getNumSamples(); ++i)
+            ASSERT_EQ (first.samples.getSample (channel, i), second.samples.getSample (channel, i)) << i;
+}
+
+TEST_F (PatternLoopTest, PannedPadsAreHeardOnTheirSideOnly)
+{
+    sequencer().setNote (0, 0, cellOn (127));
+
+    setParameter (Parameters::PAD1_PAN, -100.0f);
+    auto wav = readWav (exportLoop());
+    EXPECT_GT (peak (wav.samples, 0, 0, 8000), 0.1f);
+    EXPECT_LT (peak (wav.samples, 1, 0, 8000), 1.0e-6f);
+
+    setParameter (Parameters::PAD1_PAN, 100.0f);
+    wav = readWav (exportLoop());
+    EXPECT_LT (peak (wav.samples, 0, 0, 8000), 1.0e-4f);
+    EXPECT_GT (peak (wav.samples, 1, 0, 8000), 0.1f);
+}
+
+TEST_F (PatternLoopTest, EveryBusIsMixedIntoTheLoop)
+{
+    processor->getPad (0).setBus (3);
+    sequencer().setNote (0, 0, cellOn (127));
+
+    const auto wav = readWav (exportLoop());
+    EXPECT_GT (peak (wav.samples, 0, 0, 8000), 0.1f);
+}
+
+TEST_F (PatternLoopTest, MutedPadsAreNotRendered)
+{
+    sequencer().setNote (0, 0, cellOn (127));
+    sequencer().setNote (4, 1, cellOn (127));
+
+    // Step 4 lies at half a second, sample 22050.
+    setParameter (Parameters::PAD1_MUTE, 1.0f);
+    auto wav = readWav (exportLoop());
+    EXPECT_GE (firstSound (wav.samples), 22050);
+
+    setParameter (Parameters::PAD1_MUTE, 0.0f);
+    setParameter (Parameters::PAD1_SOLO, 1.0f);
+    wav = readWav (exportLoop());
+    EXPECT_GT (peak (wav.samples, 0, 0, 8000), 0.1f);
+    EXPECT_LT (peak (wav.samples, 0, 22050, 88200), 1.0e-4f);
+}
+
+TEST_F (PatternLoopTest, TheRenderLeavesLiveVoicesAlone)
+{
+    processor->noteOn (processor->getPad (2), 100, false);
+    sequencer().setNote (0, 0, cellOn (127));
+    exportLoop();
+
+    std::lock_guard<std::mutex> guard (processor->voiceLock);
+    ASSERT_EQ (processor->voices.size(), 1u);
+    EXPECT_EQ (processor->voices[0].position, 0);
+}
+
+TEST_F (PatternLoopTest, BitDepthComesFromTheProfile)
+{
+    struct Case { juce::var stored; int expected; };
+
+    for (auto& c : { Case { 24, 24 }, Case { 32, 32 }, Case { 16, 16 }, Case { 12, 16 }, Case { "many", 16 } })
+    {
+        SCOPED_TRACE (c.stored.toString());
+        ScopedProfileValue bits (Profile::BIT_RATE, c.stored);
+        EXPECT_EQ (readWav (exportLoop()).bits, c.expected);
+    }
+}
+
+TEST_F (PatternLoopTest, AFailedWavWriteReturnsNoPath)
+{
+    sequencer().setNote (0, 0, cellOn());
+    ASSERT_TRUE (velmora::USER_EXPORT_DIRECTORY.deleteRecursively());
+    ASSERT_TRUE (velmora::USER_EXPORT_DIRECTORY.replaceWithText ("a file where the folder should be"));
+
+    EXPECT_TRUE (sequencer().generateFiles (0).isEmpty());
+
+    velmora::USER_EXPORT_DIRECTORY.deleteFile();
+    velmora::USER_EXPORT_DIRECTORY.createDirectory();
+}
+
+TEST_F (PatternLoopTest, LoopsShorterThanTheFadeStayInBounds)
+{
+    sequencer().setNote (0, 0, cellOn (127));
+    sequencer().setHostSync (true);
+
+    for (double hostTempo : { 1.0e6, 1.0e9 })
+    {
+        SCOPED_TRACE (hostTempo);
+        processor->parameters.bpm.store (hostTempo);
+        const auto paths = sequencer().generateFiles (0);
+        ASSERT_EQ (paths.size(), 1);
+
+        const int expected = (int) (16 * (60.0 / hostTempo) * 0.25 * 44100.0);
+        juce::WavAudioFormat format;
+        std::unique_ptr<juce::AudioFormatReader> reader (format.createReaderFor (juce::File (paths[0]).createInputStream().release(), true));
+
+        // The framework reads no empty WAV file back; the file is there all the same.
+        if (expected > 0)
+        {
+            ASSERT_NE (reader, nullptr);
+            EXPECT_EQ ((int) reader->lengthInSamples, expected);
+        }
+        else
+        {
+            EXPECT_TRUE (juce::File (paths[0]).existsAsFile());
+        }
+    }
 }

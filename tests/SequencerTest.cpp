@@ -1,3 +1,4 @@
+#include "PadSamples.h"
 #include "ProcessorFixture.h"
 
 #include <cmath>
@@ -667,19 +668,6 @@ TEST_F (SequencerTest, PlaysWhileTheMessageThreadEditsAndToggles)
 
 namespace
 {
-    /** A constant sample of the given length, made live as a generation would. */
-    void giveSound (Pad& pad, int length = 44100, float value = 0.5f)
-    {
-        auto& back = pad.backSample();
-        back.setSize (1, length);
-        back.clear();
-
-        for (int i = 0; i < length; ++i)
-            back.setSample (0, i, value);
-
-        pad.flip();
-    }
-
     /** A host transport that the test moves by hand. */
     class StubPlayHead : public juce::AudioPlayHead
     {
@@ -698,7 +686,7 @@ protected:
         SequencerTest::SetUp();
 
         for (int p = 0; p < velmora::NUM_PADS; ++p)
-            giveSound (processor->getPad (p));
+            PadSamples::makeLive (processor->getPad (p), PadSamples::hit());
 
         processor->setPlayConfigDetails (0, 2, RATE, 512);
         processor->prepareToPlay (RATE, 512);

@@ -65,10 +65,19 @@ public:
     ~Sequencer() override;
 
     //==============================================================================
-    // Message thread
+    // Message thread (turnOn and turnOff also on the audio thread, from followHost)
+
+    /** Starts from the beginning: step 0 sounds at once, or with fromStart false step 1
+        is the first to sound. Pending repeats are dropped. Takes lock. */
     void turnOn (bool fromStart);
+
+    /** Stops and fades every live voice. Takes lock, then Core::voiceLock. */
     void turnOff();
+
+    /** Following the host: switching it on restarts the sequencer when the host plays
+        and stops it when the host is stopped. */
     void setHostSync (bool sync);
+
     /** n must be one of NUM_STEPS; any other length (only a broken state brings one)
         is ignored and the pattern keeps its length. */
     void setNumSteps (int n);
@@ -105,7 +114,11 @@ public:
 
     //==============================================================================
     // Audio thread
+
+    /** Once per block, before its first sample: takes the host's tempo and play state,
+        and while synced its transport and position. Takes lock when it re-aligns. */
     void followHost (const juce::AudioPlayHead::PositionInfo& info);
+
     /** One output sample of stepping: advances the position, fires due repeats and at
         most one due step through Core::noteOn. The caller holds lock. */
     void processSample();
@@ -121,7 +134,8 @@ public:
     std::atomic<int> numSteps { 16 };
     std::atomic<int> step { 0 };
 
-    // Read and written under lock.
+    // Guarded by lock. Only the message thread writes steps and stepLength, so it also
+    // reads them without the lock (exports, pad copy and swap, display).
     double stepLength = 0.25;
     double position = 0.0;
     std::vector<std::vector<StepNote>> steps;

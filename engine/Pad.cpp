@@ -5,7 +5,9 @@
 #include "Profile.h"
 #include "WavFileWriter.h"
 
+#include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_dsp/juce_dsp.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
 #include <Resources.h>
 
@@ -475,4 +477,117 @@ juce::StringArray Pad::generateFiles (int mode)
     return { createSampleFile (mode) };
 }
 
-void Pad::importSampleFile (const juce::File&, bool) {}
+//==============================================================================
+namespace
+{
+    constexpr int IMPORTED_LENGTH = 16384;
+
+    // Decoded samples at the start of an MP3 stream that are the decoder's lead-in.
+    constexpr int MP3_OFFSET = 576;
+
+    // A decoded span longer than this cannot come from a real file's first 16384
+    // samples at 44100 Hz (its rate would be above 45 MHz): the header is corrupt.
+    constexpr juce::int64 MAX_DECODED_SPAN = 1 << 24;
+
+    // The sound parameters an import resets, in the order they are reset.
+    constexpr Parameters::ParamID RESET_BLOCKS[] = {
+        Parameters::PAD1_GAIN, Parameters::PAD1_VELSENS, Parameters::PAD1_PAN,
+        Parameters::PAD1_PITCH, Parameters::PAD1_LOW, Parameters::PAD1_HIGH
+    };
+
+    constexpr float RESET_VARIATION = 0.2f;
+
+    void showImportFailure()
+    {
+        // Posted, so that a caller off the message thread, or one that runs before the
+        // message loop, never waits for the box.
+        juce::MessageManager::callAsync ([]
+        {
+            juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, {}, "Sample load failed.");
+        });
+    }
+
+    /** The first channel of the file as 16384 samples at 44100 Hz, or nothing when
+        the stream holds no samples or has no usable rate. */
+    std::optional<juce::AudioBuffer<float>> decodeForImport (juce::AudioFormatReader& reader, const juce::File& file)
+    {
+        const int offset = file.getFileExtension().containsIgnoreCase ("mp3") ? MP3_OFFSET : 0;
+        const juce::int64 count = reader.lengthInSamples - offset;
+        const double rate = reader.sampleRate;
+
+        if (count < 1 || ! (rate > 0.0) || ! std::isfinite (rate) || reader.numChannels < 1)
+            return std::nullopt;
+
+        // Only the span the interpolator can reach is decoded; past it a long file has
+        // nothing more to give to the first 16384 output samples.
+        const double ratio = rate / velmora::PAD_SAMPLE_RATE;
+        const auto reachable = (juce::int64) std::ceil (IMPORTED_LENGTH * ratio) + 16;
+        const auto span = std::min (count, reachable);
+
+        if (span > MAX_DECODED_SPAN)
+            return std::nullopt;
+
+        juce::AudioBuffer<float> working (1, (int) span);
+        working.clear(); // what a failing read does not deliver stays silent
+        reader.read (&working, 0, (int) span, offset, true, false);
+
+        juce::AudioBuffer<float> result (1, IMPORTED_LENGTH);
+        result.clear();
+
+        if (rate == velmora::PAD_SAMPLE_RATE && count >= IMPORTED_LENGTH)
+        {
+            result.copyFrom (0, 0, working, 0, 0, IMPORTED_LENGTH);
+        }
+        else
+        {
+            juce::LagrangeInterpolator interpolator;
+            interpolator.process (ratio, working.getReadPointer (0), result.getWritePointer (0),
+                                  IMPORTED_LENGTH, (int) span, 0);
+        }
+
+        return result;
+    }
+}
+
+void Pad::importSampleFile (const juce::File& file, bool resetParameters)
+{
+    // A busy pad's back buffer and imported sample belong to its generation.
+    if (generating.load())
+        return;
+
+    std::unique_ptr<juce::AudioFormatReader> reader (core.formatManager.createReaderFor (file));
+    auto decoded = reader != nullptr ? decodeForImport (*reader, file) : std::nullopt;
+    reader.reset();
+
+    if (! decoded)
+    {
+        showImportFailure();
+        return;
+    }
+
+    push();
+    generating.store (true);
+
+    imported = std::move (*decoded);
+    instrument = IMPORTED;
+
+    if (resetParameters)
+    {
+        for (auto block : RESET_BLOCKS)
+        {
+            auto* parameter = core.getParameter (Parameters::forPad (block, index));
+            parameter->setValueNotifyingHost (parameter->getDefaultValue());
+        }
+
+        core.getParameter (Parameters::forPad (Parameters::PAD1_VAR, index))->setValueNotifyingHost (RESET_VARIATION);
+
+        for (int point = 0; point < 4; ++point)
+            envelope[point] = point == SAMPLE_END ? 1.0f : 0.0f;
+    }
+
+    sendChangeMessage();
+
+    backSample().makeCopyOf (imported);
+    flip();
+    generating.store (false);
+}

@@ -179,7 +179,11 @@ TEST (ModelContainerFormat, TheStandInContainerHoldsNineteenArchivesReadyForInfe
 {
     ModelContainer::Slot slots[Model::NUM_MODULES];
 
-    ASSERT_EQ (recordsOf (builtContainer()).size(), (size_t) Model::NUM_MODULES) << "nothing after the last record";
+    const auto container = builtContainer();
+    const auto records = recordsOf (container);
+    ASSERT_EQ (records.size(), (size_t) Model::NUM_MODULES);
+    EXPECT_EQ (records.back().offset + 4 + records.back().length, container.getSize())
+        << "little-endian lengths, records back to back, nothing after the last";
     ASSERT_EQ (readInto (builtContainer(), slots), Model::NUM_MODULES);
 
     for (auto& slot : slots)

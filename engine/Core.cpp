@@ -2,7 +2,15 @@
 
 #include "Constants.h"
 #include "Model.h"
+#include "Profile.h"
 #include "SampleGenerator.h"
+
+#include <execinfo.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -34,7 +42,7 @@ Core::Core()
         pads[(size_t) i] = std::make_unique<Pad> (*this, i);
 
     registerAudioFormats();
-    juce::SystemStats::setApplicationCrashHandler (crashHandler);
+    installCrashHandler();
 }
 
 Core::~Core()
@@ -182,14 +190,139 @@ void Core::swapPads (int a, int b)
 }
 
 //==============================================================================
-// Voices, exports, the settings store and the crash log are built on top of this skeleton.
-
-void Core::noteOn (Pad& pad, int, bool offline)
+namespace
 {
+    /** One output sample of one voice into a pair; true once the voice has played its
+        last sample. */
+    inline bool mixVoice (Voice& voice, float& left, float& right) noexcept
+    {
+        if (voice.fadingOut)
+            voice.fadeGain *= voice.fadeFactor;
+
+        if (voice.position >= 0 && voice.position < (int) voice.data.size())
+        {
+            const float s = voice.data[(size_t) voice.position] * voice.gain * voice.fadeGain;
+            left += s * voice.leftGain;
+            right += s * voice.rightGain;
+        }
+
+        ++voice.position;
+        return voice.position >= (int) voice.data.size();
+    }
+
+    /** Mixes every voice of the list with mixOne and removes those that ended, keeping
+        the others in trigger order. */
+    template <typename MixOne>
+    void mixAndRemoveEnded (std::vector<Voice>& list, MixOne&& mixOne) noexcept
+    {
+        size_t kept = 0;
+
+        for (size_t i = 0; i < list.size(); ++i)
+        {
+            if (mixOne (list[i]))
+                continue;
+
+            if (kept != i)
+                list[kept] = std::move (list[i]);
+
+            ++kept;
+        }
+
+        list.erase (list.begin() + (std::ptrdiff_t) kept, list.end());
+    }
+}
+
+void Core::noteOn (Pad& pad, int velocity, bool offline)
+{
+    const bool playable = pad.liveSample().getNumSamples() > 0 && ! pad.muted.load();
+
+    if (playable)
+    {
+        if (offline)
+        {
+            addVoice (pad, velocity, offlineVoices, nullptr);
+        }
+        else
+        {
+            std::lock_guard<std::mutex> guard (voiceLock);
+            addVoice (pad, velocity, voices, &playingSamples[(size_t) pad.index]);
+        }
+    }
+
+    // The tile flashes on every live trigger, also one that makes no sound.
     if (! offline)
         pad.sendChangeMessage();
 }
 
+void Core::addVoice (Pad& pad, int velocity, std::vector<Voice>& list, ProcessedSampleCache* cache)
+{
+    const auto settings = pad.getProcessingSettings (false);
+    const int clampedVelocity = juce::jlimit (1, 127, velocity);
+    const float sensitivity = getParam (Parameters::forPad (Parameters::PAD1_VELSENS, pad.index))->load();
+    const int chokeGroup = (int) getParam (Parameters::forPad (Parameters::PAD1_CHOKE, pad.index))->load();
+
+    // A pad in a choke group also cuts its own earlier hits.
+    if (chokeGroup >= 1)
+        for (auto& voice : list)
+            if (voice.chokeGroup == chokeGroup)
+                voice.fadingOut = true;
+
+    Voice voice;
+
+    if (cache != nullptr)
+    {
+        voice.data = cache->get (pad.liveSample(), settings);
+    }
+    else
+    {
+        const auto processed = Pad::processSample (pad.liveSample(), settings);
+        voice.data.assign (processed.getReadPointer (0), processed.getReadPointer (0) + processed.getNumSamples());
+    }
+
+    // A trim to nothing leaves nothing to hear, and nothing the mixer could read.
+    if (voice.data.empty())
+        return;
+
+    const double pan = getParam (Parameters::forPad (Parameters::PAD1_PAN, pad.index))->load();
+    voice.panAngle = settings.bypass ? (float) (juce::MathConstants<double>::pi / 4.0)
+                                     : (float) ((pan + 100.0) * (juce::MathConstants<double>::pi / 2.0) / 200.0);
+    voice.leftGain = std::cos (voice.panAngle);
+    voice.rightGain = std::sin (voice.panAngle);
+    voice.gain = (1.0f - sensitivity / 100.0f) + (sensitivity / 100.0f) * (float) clampedVelocity / 127.0f;
+    voice.fadeGain = 1.0f;
+    voice.bus = pad.bus;
+    voice.position = 0;
+    voice.chokeGroup = chokeGroup;
+    voice.fadingOut = false;
+    voice.fadeFactor = (float) std::exp (-1.0 / (settings.sampleRate * 0.003));
+
+    list.push_back (std::move (voice));
+}
+
+void Core::mixVoices (std::vector<Voice>& list, float& left, float& right) noexcept
+{
+    left = 0.0f;
+    right = 0.0f;
+    mixAndRemoveEnded (list, [&] (Voice& voice) { return mixVoice (voice, left, right); });
+}
+
+void Core::mixLiveVoices (const BusPairs& pairOfBus, float* sums) noexcept
+{
+    std::fill (sums, sums + 2 * NUM_BUSES, 0.0f);
+    float unheard[2] = {};
+
+    std::lock_guard<std::mutex> guard (voiceLock);
+
+    mixAndRemoveEnded (voices, [&] (Voice& voice)
+    {
+        const int bus = voice.bus >= 0 && voice.bus < NUM_BUSES ? voice.bus : 0;
+        const int pair = pairOfBus[(size_t) bus];
+        float* const pairSums = pair >= 0 ? sums + 2 * pair : unheard;
+        return mixVoice (voice, pairSums[0], pairSums[1]);
+    });
+}
+
+//==============================================================================
 juce::StringArray Core::generateFiles (int mode)
 {
     juce::StringArray paths;
@@ -200,10 +333,111 @@ juce::StringArray Core::generateFiles (int mode)
     return paths;
 }
 
+//==============================================================================
 juce::PropertiesFile& Core::getProfile()
 {
-    static juce::PropertiesFile profile { juce::File(), juce::PropertiesFile::Options() };
+    static juce::PropertiesFile profile { Profile::file(), Profile::options() };
     return profile;
 }
 
-void Core::crashHandler (void*) {}
+//==============================================================================
+namespace
+{
+    // Filled before any crash, so that the handler needs no allocation.
+    char crashLogPath[4096] = {};
+
+    constexpr int MAX_CRASH_FRAMES = 128;
+
+    void writeAll (int fd, const char* data, size_t size) noexcept
+    {
+        while (size > 0)
+        {
+            const auto written = ::write (fd, data, size);
+
+            if (written <= 0)
+                return;
+
+            data += written;
+            size -= (size_t) written;
+        }
+    }
+
+    /** Writes text with every line end as "\r\n", the log's line end. */
+    void writeWithCrLf (int fd, const char* text, size_t size) noexcept
+    {
+        size_t lineStart = 0;
+
+        for (size_t i = 0; i < size; ++i)
+        {
+            if (text[i] != '\n')
+                continue;
+
+            writeAll (fd, text + lineStart, i - lineStart);
+            writeAll (fd, "\r\n", 2);
+            lineStart = i + 1;
+        }
+
+        writeAll (fd, text + lineStart, size - lineStart);
+    }
+}
+
+void Core::installCrashHandler()
+{
+    const auto path = velmora::USER_DIRECTORY.getChildFile ("crash.dmp").getFullPathName();
+    const auto* utf8 = path.toRawUTF8();
+
+    if (std::strlen (utf8) < sizeof (crashLogPath))
+        std::strcpy (crashLogPath, utf8);
+
+    // The first backtrace loads the unwinder, which allocates: do it now, not in a signal handler.
+    void* frame[1];
+    ::backtrace (frame, 1);
+
+    juce::SystemStats::setApplicationCrashHandler (crashHandler);
+}
+
+void Core::crashHandler (void*)
+{
+    if (crashLogPath[0] == 0)
+        return;
+
+    const int log = ::open (crashLogPath, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+
+    if (log < 0)
+        return;
+
+    void* frames[MAX_CRASH_FRAMES];
+    const int numFrames = ::backtrace (frames, MAX_CRASH_FRAMES);
+
+    // The symbol writer ends its lines with "\n": pass each frame's line through a pipe
+    // and write it with the log's own line end.
+    int symbols[2];
+
+    if (::pipe (symbols) == 0)
+    {
+        ::fcntl (symbols[0], F_SETFL, O_NONBLOCK);
+        ::fcntl (symbols[1], F_SETFL, O_NONBLOCK);
+
+        for (int i = 0; i < numFrames; ++i)
+        {
+            ::backtrace_symbols_fd (frames + i, 1, symbols[1]);
+
+            char line[1024];
+            ssize_t got;
+
+            while ((got = ::read (symbols[0], line, sizeof (line))) > 0)
+                writeWithCrLf (log, line, (size_t) got);
+        }
+
+        ::close (symbols[0]);
+        ::close (symbols[1]);
+    }
+    else
+    {
+        ::backtrace_symbols_fd (frames, numFrames, log);
+    }
+
+    // Each crash's block ends with a zero byte.
+    writeAll (log, "", 1);
+    ::close (log);
+}

@@ -97,6 +97,33 @@ public:
         host rate. Message and audio thread; reads the pad only. */
     juce::AudioBuffer<float> getProcessedSample (bool forExport) const;
 
+    /** Everything besides the sample that shapes a processed sample, read once. */
+    struct ProcessingSettings
+    {
+        float envelope[4] = { 0.0f, 0.0f, 0.0f, 1.0f };
+        float gainDecibels = 0.0f;
+        float pitch = 0.0f;           ///< the pad's semitones
+        float masterPitch = 0.0f;
+        float lowCut = 20.0f;
+        float highCut = 20000.0f;
+        float masterVolume = 1.0f;
+        double sampleRate = 44100.0;  ///< the host's
+        bool bypass = false;          ///< the profile's "bypass": only trim, fades and rate conversion
+        bool forExport = false;       ///< no click-guard fades
+
+        bool operator== (const ProcessingSettings& other) const noexcept;
+        bool operator!= (const ProcessingSettings& other) const noexcept { return ! operator== (other); }
+    };
+
+    /** Reads the pad's envelope, its parameters, the master parameters, the host rate
+        and "bypass" as they are now. Any thread. */
+    ProcessingSettings getProcessingSettings (bool forExport) const;
+
+    /** The processed form of a raw pad sample (channel 0 of source). Pure: any thread;
+        allocates the result, a work buffer and the filter state. */
+    static juce::AudioBuffer<float> processSample (const juce::AudioBuffer<float>& source,
+                                                   const ProcessingSettings& settings);
+
     /** Writes this pad's WAV export (mode 1 processed, otherwise raw) and returns its
         path, or an empty string when nothing was written. */
     juce::String createSampleFile (int mode);

@@ -61,9 +61,91 @@ bool VelmoraAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) 
     return true;
 }
 
-void VelmoraAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+namespace
 {
+    /** A note-on of notes 36 to 43 with a velocity above 0, on any channel; everything
+        else (note-offs too) is ignored. */
+    void triggerFromMidi (Core& core, const juce::MidiMessageMetadata& event)
+    {
+        if (event.numBytes < 3 || (event.data[0] & 0xf0) != 0x90 || event.data[2] == 0)
+            return;
+
+        const int pad = event.data[1] - velmora::FIRST_PAD_NOTE;
+
+        if (pad >= 0 && pad < velmora::NUM_PADS)
+            core.noteOn (core.getPad (pad), event.data[2], false);
+    }
+}
+
+Core::BusPairs VelmoraAudioProcessor::routeBuses (int numChannels) const
+{
+    const auto pairOf = [this, numChannels] (int busIndex)
+    {
+        const auto* bus = busIndex < getBusCount (false) ? getBus (false, busIndex) : nullptr;
+
+        if (bus == nullptr || ! bus->isEnabled() || bus->getNumberOfChannels() != 2)
+            return -1;
+
+        const int firstChannel = getChannelIndexInProcessBlockBuffer (false, busIndex, 0);
+        return firstChannel % 2 == 0 && firstChannel + 1 < numChannels ? firstChannel / 2 : -1;
+    };
+
+    // A pad routed to a bus that the host or the standalone wrapper disabled is heard on
+    // "Master" rather than not at all.
+    BusPairs pairs;
+    const int master = pairOf (0);
+
+    for (int bus = 0; bus < NUM_BUSES; ++bus)
+    {
+        const int own = pairOf (bus);
+        pairs[(size_t) bus] = own >= 0 ? own : master;
+    }
+
+    return pairs;
+}
+
+void VelmoraAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    if (auto* host = getPlayHead())
+        if (const auto position = host->getPosition())
+            sequencer.followHost (*position);
+
+    const auto pairOfBus = routeBuses (buffer.getNumChannels());
+    const int numSamples = buffer.getNumSamples();
+    const int numPairs = juce::jmin (buffer.getNumChannels() / 2, NUM_BUSES);
+
     buffer.clear();
+
+    float* channels[2 * NUM_BUSES] = {};
+
+    for (int channel = 0; channel < 2 * numPairs; ++channel)
+        channels[channel] = buffer.getWritePointer (channel);
+
+    float sums[2 * NUM_BUSES];
+    auto event = midi.cbegin();
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        // Events come sorted by position, so one walk through the buffer serves the block.
+        for (; event != midi.cend() && (*event).samplePosition <= i; ++event)
+            if ((*event).samplePosition == i)
+                triggerFromMidi (*this, *event);
+
+        // The sequencer's step code runs under its lock, which it holds while it triggers
+        // pads (and so takes voiceLock): the lock order is sequencer first.
+        if (sequencer.on.load())
+        {
+            std::lock_guard<std::mutex> guard (sequencer.lock);
+            sequencer.processSample();
+        }
+
+        mixLiveVoices (pairOfBus, sums);
+
+        for (int channel = 0; channel < 2 * numPairs; ++channel)
+            channels[channel][i] = sums[channel];
+    }
 }
 
 //==============================================================================

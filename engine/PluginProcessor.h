@@ -47,12 +47,15 @@ public:
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
 
-    static constexpr int NUM_OUTPUT_BUSES = 9;
+    static constexpr int NUM_OUTPUT_BUSES = NUM_BUSES;
 
     juce::AudioProcessorValueTreeState apvts;
 
 private:
     static BusesProperties createBuses();
+
+    /** Audio thread: where each bus is heard in a block of numChannels channels. */
+    BusPairs routeBuses (int numChannels) const;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VelmoraAudioProcessor)
 };

@@ -57,5 +57,14 @@ private:
     /** Audio thread: where each bus is heard in a block of numChannels channels. */
     BusPairs routeBuses (int numChannels) const;
 
+    /** Audio thread: the sequencer's work for one sample, and the voices it triggers. */
+    template <typename MixUpTo>
+    void runSequencer (int sample, MixUpTo& mixUpTo);
+
+    /** What the sequencer triggered in the current sample; audio thread only. Room for
+        every pad's step and many repeats, so that holding them does not allocate. */
+    static constexpr size_t MAX_HELD_TRIGGERS = 1024;
+    std::vector<HeldTrigger> heldTriggers;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VelmoraAudioProcessor)
 };

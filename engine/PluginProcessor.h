@@ -26,6 +26,11 @@ public:
     void prepareToPlay (double sampleRate, int samplesPerBlock) override;
     void releaseResources() override;
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+    /** Audio thread. Follows the host's transport once per block, triggers pads for
+        note-ons 36 to 43 at their sample, runs the sequencer sample by sample while it
+        plays, and replaces the buffer with the voices mixed into their bus pairs (bus j
+        on channels 2j and 2j + 1; a bus that is disabled is heard on "Master"). The
+        MIDI buffer is left as it came. */
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     using juce::AudioProcessor::processBlock;
 

@@ -26,6 +26,10 @@ namespace
         return value != nullptr && value->load() != 0.0f;
     }
 
+    // Finished voices keep their sample storage for later triggers, so that a trigger
+    // on the audio thread copies into memory it already has instead of allocating.
+    constexpr size_t MAX_SPARE_VOICE_DATA = 128;
+
     bool isValidPadIndex (int i)
     {
         return i >= 0 && i < velmora::NUM_PADS;
@@ -43,6 +47,8 @@ Core::Core()
 
     registerAudioFormats();
     installCrashHandler();
+
+    spareVoiceData.reserve (MAX_SPARE_VOICE_DATA);
 }
 
 Core::~Core()
@@ -192,35 +198,74 @@ void Core::swapPads (int a, int b)
 //==============================================================================
 namespace
 {
-    /** One output sample of one voice into a pair; true once the voice has played its
-        last sample. */
-    inline bool mixVoice (Voice& voice, float& left, float& right) noexcept
+    /** Up to length output samples of one voice added into left and right (null when the
+        voice is heard nowhere: it then only advances). Per sample: the fade, then
+        s = data * gain * fadeGain, left += s * cos, right += s * sin. True once the voice
+        has played its last sample. */
+    inline bool mixVoice (Voice& voice, float* left, float* right, int length) noexcept
     {
-        if (voice.fadingOut)
-            voice.fadeGain *= voice.fadeFactor;
+        const int remaining = (int) voice.data.size() - voice.position;
+        const int n = juce::jmin (length, remaining);
 
-        if (voice.position >= 0 && voice.position < (int) voice.data.size())
+        if (n > 0)
         {
-            const float s = voice.data[(size_t) voice.position] * voice.gain * voice.fadeGain;
-            left += s * voice.leftGain;
-            right += s * voice.rightGain;
+            const float* data = voice.data.data() + voice.position;
+            const float gain = voice.gain;
+            const float leftGain = voice.leftGain;
+            const float rightGain = voice.rightGain;
+
+            if (voice.fadingOut)
+            {
+                float fadeGain = voice.fadeGain;
+                const float fadeFactor = voice.fadeFactor;
+
+                for (int k = 0; k < n; ++k)
+                {
+                    fadeGain *= fadeFactor;
+
+                    if (left != nullptr)
+                    {
+                        const float s = data[k] * gain * fadeGain;
+                        left[k] += s * leftGain;
+                        right[k] += s * rightGain;
+                    }
+                }
+
+                voice.fadeGain = fadeGain;
+            }
+            else if (left != nullptr)
+            {
+                // The fade gain stays as it is while the voice is not fading.
+                const float fadeGain = voice.fadeGain;
+
+                for (int k = 0; k < n; ++k)
+                {
+                    const float s = data[k] * gain * fadeGain;
+                    left[k] += s * leftGain;
+                    right[k] += s * rightGain;
+                }
+            }
+
+            voice.position += n;
         }
 
-        ++voice.position;
         return voice.position >= (int) voice.data.size();
     }
 
-    /** Mixes every voice of the list with mixOne and removes those that ended, keeping
-        the others in trigger order. */
-    template <typename MixOne>
-    void mixAndRemoveEnded (std::vector<Voice>& list, MixOne&& mixOne) noexcept
+    /** Mixes every voice of the list with mixOne, hands those that ended to retire, and
+        keeps the others in trigger order. */
+    template <typename MixOne, typename Retire>
+    void mixAndRemoveEnded (std::vector<Voice>& list, MixOne&& mixOne, Retire&& retire) noexcept
     {
         size_t kept = 0;
 
         for (size_t i = 0; i < list.size(); ++i)
         {
             if (mixOne (list[i]))
+            {
+                retire (list[i]);
                 continue;
+            }
 
             if (kept != i)
                 list[kept] = std::move (list[i]);
@@ -232,8 +277,31 @@ namespace
     }
 }
 
+namespace
+{
+    /** The triggers the audio callback holds back on its own thread, and for which core. */
+    struct TriggerHold
+    {
+        const Core* core = nullptr;
+        std::vector<Core::HeldTrigger>* held = nullptr;
+    };
+
+    thread_local TriggerHold triggerHold;
+}
+
+void Core::holdTriggers (std::vector<HeldTrigger>* held) noexcept
+{
+    triggerHold = { held != nullptr ? this : nullptr, held };
+}
+
 void Core::noteOn (Pad& pad, int velocity, bool offline)
 {
+    if (! offline && triggerHold.core == this)
+    {
+        triggerHold.held->push_back ({ pad.index, velocity });
+        return;
+    }
+
     const bool playable = pad.liveSample().getNumSamples() > 0 && ! pad.muted.load();
 
     if (playable)
@@ -271,7 +339,15 @@ void Core::addVoice (Pad& pad, int velocity, std::vector<Voice>& list, Processed
 
     if (cache != nullptr)
     {
-        voice.data = cache->get (pad.liveSample(), settings);
+        const auto& processed = cache->get (pad.liveSample(), settings);
+
+        if (! spareVoiceData.empty())
+        {
+            voice.data = std::move (spareVoiceData.back());
+            spareVoiceData.pop_back();
+        }
+
+        voice.data.assign (processed.begin(), processed.end());
     }
     else
     {
@@ -303,23 +379,26 @@ void Core::mixVoices (std::vector<Voice>& list, float& left, float& right) noexc
 {
     left = 0.0f;
     right = 0.0f;
-    mixAndRemoveEnded (list, [&] (Voice& voice) { return mixVoice (voice, left, right); });
+    mixAndRemoveEnded (list, [&] (Voice& voice) { return mixVoice (voice, &left, &right, 1); }, [] (Voice&) {});
 }
 
-void Core::mixLiveVoices (const BusPairs& pairOfBus, float* sums) noexcept
+void Core::mixLiveVoices (const BusPairs& pairOfBus, float* const* pairChannels, int start, int length) noexcept
 {
-    std::fill (sums, sums + 2 * NUM_BUSES, 0.0f);
-    float unheard[2] = {};
-
     std::lock_guard<std::mutex> guard (voiceLock);
 
-    mixAndRemoveEnded (voices, [&] (Voice& voice)
-    {
-        const int bus = voice.bus >= 0 && voice.bus < NUM_BUSES ? voice.bus : 0;
-        const int pair = pairOfBus[(size_t) bus];
-        float* const pairSums = pair >= 0 ? sums + 2 * pair : unheard;
-        return mixVoice (voice, pairSums[0], pairSums[1]);
-    });
+    mixAndRemoveEnded (voices,
+                       [&] (Voice& voice)
+                       {
+                           const int bus = voice.bus >= 0 && voice.bus < NUM_BUSES ? voice.bus : 0;
+                           const int pair = pairOfBus[(size_t) bus];
+                           return pair >= 0 ? mixVoice (voice, pairChannels[2 * pair] + start, pairChannels[2 * pair + 1] + start, length)
+                                            : mixVoice (voice, nullptr, nullptr, length);
+                       },
+                       [this] (Voice& voice)
+                       {
+                           if (spareVoiceData.size() < spareVoiceData.capacity())
+                               spareVoiceData.push_back (std::move (voice.data));
+                       });
 }
 
 //==============================================================================

@@ -69,10 +69,26 @@ public:
         2p and 2p + 1), or -1 when it is heard nowhere. */
     using BusPairs = std::array<int, NUM_BUSES>;
 
-    /** Audio thread: one output sample of the live voices, under voiceLock. Writes two
-        sums per pair (left, right) into sums, which holds 2 * NUM_BUSES values; a voice
-        whose bus is outside the table is heard where "Master" is. */
-    void mixLiveVoices (const BusPairs& pairOfBus, float* sums) noexcept;
+    /** A live trigger that the audio callback held back, to play it at its sample. */
+    struct HeldTrigger
+    {
+        int pad;
+        int velocity;
+    };
+
+    /** Audio thread: until it is called again with null, this thread's live noteOn
+        calls on this core are appended to held instead of sounding. The audio callback
+        lets the sequencer run ahead of the mixing this way, and then plays what it
+        triggered at its sample. Other threads' triggers are never held. */
+    void holdTriggers (std::vector<HeldTrigger>* held) noexcept;
+
+    /** Audio thread: the live voices added into samples start to start + length - 1 of
+        the block, under voiceLock. pairChannels[2p] and [2p + 1] are the left and right
+        channels of pair p; a voice whose bus is outside the table is routed like
+        "Master", one routed to -1 advances unheard. Each sample gets the voices in list
+        order, as if they were mixed one sample at a time: the caller passes a span only
+        when nothing on the audio thread can trigger inside it. */
+    void mixLiveVoices (const BusPairs& pairOfBus, float* const* pairChannels, int start, int length) noexcept;
 
     /** The job of a pad's thread: a new sample into the pad's back buffer. Returns
         false when nothing was made (an error, or a module the container lacks); the
@@ -113,6 +129,9 @@ public:
 
     /** Per pad, the last processed sample built for a live trigger; under voiceLock. */
     std::array<ProcessedSampleCache, velmora::NUM_PADS> playingSamples;
+
+    /** Sample storage of finished live voices, reused by later triggers; under voiceLock. */
+    std::vector<std::vector<float>> spareVoiceData;
 
 protected:
     /** Registers this core as the tree's listener of every parameter. */

@@ -15,6 +15,7 @@ VelmoraAudioProcessor::VelmoraAudioProcessor()
     : juce::AudioProcessor (createBuses()),
       apvts (*this, nullptr, "Parameters", Parameters::createParameterLayout())
 {
+    heldTriggers.reserve (MAX_HELD_TRIGGERS);
     listenTo (apvts);
     parameters.loadStateFromPreset (parameters.current, *this, apvts);
 }
@@ -116,36 +117,79 @@ void VelmoraAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     const int numSamples = buffer.getNumSamples();
     const int numPairs = juce::jmin (buffer.getNumChannels() / 2, NUM_BUSES);
 
+    // Every pair is written; those without voices stay silent.
     buffer.clear();
 
-    float* channels[2 * NUM_BUSES] = {};
+    float* pairChannels[2 * NUM_BUSES] = {};
 
     for (int channel = 0; channel < 2 * numPairs; ++channel)
-        channels[channel] = buffer.getWritePointer (channel);
+        pairChannels[channel] = buffer.getWritePointer (channel);
 
-    float sums[2 * NUM_BUSES];
+    // Voices are mixed in spans: every output sample still gets its voices in list
+    // order, as if mixed one sample at a time, but a span ends only where something is
+    // triggered (a note-on, or a step or repeat of the sequencer).
+    int mixedUpTo = 0;
+    const auto mixUpTo = [&] (int sample)
+    {
+        if (sample > mixedUpTo)
+        {
+            mixLiveVoices (pairOfBus, pairChannels, mixedUpTo, sample - mixedUpTo);
+            mixedUpTo = sample;
+        }
+    };
+
     auto event = midi.cbegin();
+    const auto end = midi.cend();
 
-    for (int i = 0; i < numSamples; ++i)
+    for (int i = 0; i < numSamples;)
     {
         // Events come sorted by position, so one walk through the buffer serves the block.
-        for (; event != midi.cend() && (*event).samplePosition <= i; ++event)
-            if ((*event).samplePosition == i)
-                triggerFromMidi (*this, *event);
-
-        // The sequencer's step code runs under its lock, which it holds while it triggers
-        // pads (and so takes voiceLock): the lock order is sequencer first.
-        if (sequencer.on.load())
+        if (event != end && (*event).samplePosition <= i)
         {
-            std::lock_guard<std::mutex> guard (sequencer.lock);
-            sequencer.processSample();
+            mixUpTo (i);
+
+            for (; event != end && (*event).samplePosition <= i; ++event)
+                if ((*event).samplePosition == i)
+                    triggerFromMidi (*this, *event);
         }
 
-        mixLiveVoices (pairOfBus, sums);
-
-        for (int channel = 0; channel < 2 * numPairs; ++channel)
-            channels[channel][i] = sums[channel];
+        if (sequencer.on.load())
+        {
+            runSequencer (i, mixUpTo);
+            ++i;
+        }
+        else
+        {
+            // Up to the next note-on nothing on this thread can trigger.
+            i = event != end ? juce::jlimit (i + 1, numSamples, (*event).samplePosition) : numSamples;
+        }
     }
+
+    mixUpTo (numSamples);
+}
+
+template <typename MixUpTo>
+void VelmoraAudioProcessor::runSequencer (int sample, MixUpTo& mixUpTo)
+{
+    // The sequencer's step code runs under its lock. Its triggers are held back until
+    // it has run for this sample; then the samples before this one are mixed and the
+    // triggers played, still under the lock, so that a stop (which takes the lock and
+    // fades every voice) never comes between a step and its voices. The lock order is
+    // the sequencer's lock before voiceLock.
+    std::lock_guard<std::mutex> guard (sequencer.lock);
+
+    heldTriggers.clear();
+    holdTriggers (&heldTriggers);
+    sequencer.processSample();
+    holdTriggers (nullptr);
+
+    if (heldTriggers.empty())
+        return;
+
+    mixUpTo (sample);
+
+    for (const auto& trigger : heldTriggers)
+        noteOn (getPad (trigger.pad), trigger.velocity, false);
 }
 
 //==============================================================================

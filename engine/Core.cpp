@@ -277,8 +277,31 @@ namespace
     }
 }
 
+namespace
+{
+    /** The triggers the audio callback holds back on its own thread, and for which core. */
+    struct TriggerHold
+    {
+        const Core* core = nullptr;
+        std::vector<Core::HeldTrigger>* held = nullptr;
+    };
+
+    thread_local TriggerHold triggerHold;
+}
+
+void Core::holdTriggers (std::vector<HeldTrigger>* held) noexcept
+{
+    triggerHold = { held != nullptr ? this : nullptr, held };
+}
+
 void Core::noteOn (Pad& pad, int velocity, bool offline)
 {
+    if (! offline && triggerHold.core == this)
+    {
+        triggerHold.held->push_back ({ pad.index, velocity });
+        return;
+    }
+
     const bool playable = pad.liveSample().getNumSamples() > 0 && ! pad.muted.load();
 
     if (playable)

@@ -69,6 +69,19 @@ public:
         2p and 2p + 1), or -1 when it is heard nowhere. */
     using BusPairs = std::array<int, NUM_BUSES>;
 
+    /** A live trigger that the audio callback held back, to play it at its sample. */
+    struct HeldTrigger
+    {
+        int pad;
+        int velocity;
+    };
+
+    /** Audio thread: until it is called again with null, this thread's live noteOn
+        calls on this core are appended to held instead of sounding. The audio callback
+        lets the sequencer run ahead of the mixing this way, and then plays what it
+        triggered at its sample. Other threads' triggers are never held. */
+    void holdTriggers (std::vector<HeldTrigger>* held) noexcept;
+
     /** Audio thread: the live voices added into samples start to start + length - 1 of
         the block, under voiceLock. pairChannels[2p] and [2p + 1] are the left and right
         channels of pair p; a voice whose bus is outside the table is routed like

@@ -124,12 +124,18 @@ public:
     static juce::AudioBuffer<float> processSample (const juce::AudioBuffer<float>& source,
                                                    const ProcessingSettings& settings);
 
-    /** Writes this pad's WAV export (mode 1 processed, otherwise raw) and returns its
-        path, or an empty string when nothing was written. */
+    /** Writes this pad's WAV export into the user "Exports" folder: mode 1 the
+        processed sample for export at the host rate, any other mode the raw live sample
+        at 44100 Hz; bit depth from the profile's "bit-rate". Returns the file's path, or
+        an empty string for an empty pad or a file that could not be written. */
     juce::String createSampleFile (int mode);
     juce::StringArray generateFiles (int mode) override;
 
-    /** Makes an audio file this pad's imported sample. */
+    /** Makes an audio file this pad's imported and live sample: its first channel as
+        16384 samples at 44100 Hz, the instrument "Imported", and with resetParameters
+        the six sound parameters, the variation and the envelope reset. A file that no
+        registered format reads, or that holds no samples or no usable rate, posts the
+        warning "Sample load failed." and changes nothing. Refused while the pad is busy. */
     void importSampleFile (const juce::File& file, bool resetParameters);
 
     void drawIcon (juce::Graphics& g, int x, int y, int width, int height, bool highlighted) const;

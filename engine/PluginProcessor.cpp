@@ -15,6 +15,7 @@ VelmoraAudioProcessor::VelmoraAudioProcessor()
     : juce::AudioProcessor (createBuses()),
       apvts (*this, nullptr, "Parameters", Parameters::createParameterLayout())
 {
+    heldTriggers.reserve (MAX_HELD_TRIGGERS);
     listenTo (apvts);
     parameters.loadStateFromPreset (parameters.current, *this, apvts);
 }
@@ -124,36 +125,71 @@ void VelmoraAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     for (int channel = 0; channel < 2 * numPairs; ++channel)
         pairChannels[channel] = buffer.getWritePointer (channel);
 
+    // Voices are mixed in spans: every output sample still gets its voices in list
+    // order, as if mixed one sample at a time, but a span ends only where something is
+    // triggered (a note-on, or a step or repeat of the sequencer).
+    int mixedUpTo = 0;
+    const auto mixUpTo = [&] (int sample)
+    {
+        if (sample > mixedUpTo)
+        {
+            mixLiveVoices (pairOfBus, pairChannels, mixedUpTo, sample - mixedUpTo);
+            mixedUpTo = sample;
+        }
+    };
+
     auto event = midi.cbegin();
     const auto end = midi.cend();
 
     for (int i = 0; i < numSamples;)
     {
         // Events come sorted by position, so one walk through the buffer serves the block.
-        for (; event != end && (*event).samplePosition <= i; ++event)
-            if ((*event).samplePosition == i)
-                triggerFromMidi (*this, *event);
+        if (event != end && (*event).samplePosition <= i)
+        {
+            mixUpTo (i);
 
-        int span = 1;
+            for (; event != end && (*event).samplePosition <= i; ++event)
+                if ((*event).samplePosition == i)
+                    triggerFromMidi (*this, *event);
+        }
 
         if (sequencer.on.load())
         {
-            // The sequencer may trigger at any sample, so it runs sample by sample under
-            // its lock, which it holds while it triggers pads (and so takes voiceLock):
-            // the lock order is the sequencer's lock first.
-            std::lock_guard<std::mutex> guard (sequencer.lock);
-            sequencer.processSample();
+            runSequencer (i, mixUpTo);
+            ++i;
         }
         else
         {
-            // Up to the next note-on nothing on this thread can trigger: mix the samples
-            // in between in one go.
-            span = (event != end ? juce::jmin ((*event).samplePosition, numSamples) : numSamples) - i;
+            // Up to the next note-on nothing on this thread can trigger.
+            i = event != end ? juce::jlimit (i + 1, numSamples, (*event).samplePosition) : numSamples;
         }
-
-        mixLiveVoices (pairOfBus, pairChannels, i, span);
-        i += span;
     }
+
+    mixUpTo (numSamples);
+}
+
+template <typename MixUpTo>
+void VelmoraAudioProcessor::runSequencer (int sample, MixUpTo& mixUpTo)
+{
+    // The sequencer's step code runs under its lock. Its triggers are held back until
+    // it has run for this sample; then the samples before this one are mixed and the
+    // triggers played, still under the lock, so that a stop (which takes the lock and
+    // fades every voice) never comes between a step and its voices. The lock order is
+    // the sequencer's lock before voiceLock.
+    std::lock_guard<std::mutex> guard (sequencer.lock);
+
+    heldTriggers.clear();
+    holdTriggers (&heldTriggers);
+    sequencer.processSample();
+    holdTriggers (nullptr);
+
+    if (heldTriggers.empty())
+        return;
+
+    mixUpTo (sample);
+
+    for (const auto& trigger : heldTriggers)
+        noteOn (getPad (trigger.pad), trigger.velocity, false);
 }
 
 //==============================================================================

@@ -376,3 +376,90 @@ TEST_F (Playback, RepeatedTriggersPlayTheSameSamplesAsAFreshBuild)
     EXPECT_NE (processor->voices[2].data, processor->voices[1].data);
     EXPECT_NE (processor->voices[3].data, processor->voices[2].data);
 }
+
+//==============================================================================
+namespace
+{
+    /** A processor with a busy kit: choke groups, pans, buses, and a pattern with note
+        repeats at a fast tempo. */
+    std::unique_ptr<VelmoraAudioProcessor> busyKit()
+    {
+        auto processor = std::make_unique<VelmoraAudioProcessor>();
+        processor->prepareToPlay (44100.0, BLOCK);
+
+        const auto set = [&processor] (Parameters::ParamID id, float value)
+        {
+            auto* parameter = processor->getParameter (id);
+            parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+        };
+
+        for (int i = 0; i < velmora::NUM_PADS; ++i)
+        {
+            auto& pad = processor->getPad (i);
+            PadSamples::makeLive (pad, PadSamples::hit (1500 + 700 * i));
+            pad.setBus (i % 4);
+            set (Parameters::forPad (Parameters::PAD1_PAN, i), -90.0f + 25.0f * i);
+            set (Parameters::forPad (Parameters::PAD1_CHOKE, i), (float) (i % 3));
+        }
+
+        processor->parameters.current.bpm = 900;
+        auto& sequencer = processor->sequencer;
+
+        for (int step = 0; step < 16; ++step)
+            for (int pad = 0; pad < velmora::NUM_PADS; ++pad)
+                if ((step + pad) % 3 == 0)
+                    sequencer.setNote (step, pad, { true, 40 + 5 * pad, 1 + (step % 4), step % 3, 0 });
+
+        sequencer.turnOn (true);
+        return processor;
+    }
+}
+
+TEST (PlaybackSpans, MixingInSpansEqualsMixingSampleBySample)
+{
+    constexpr int LENGTH = 32 * BLOCK;
+
+    // MIDI hits on top of the pattern, some at the same sample as a step.
+    std::vector<std::pair<int, int>> hits; // sample, note
+
+    for (int k = 0; k < 60; ++k)
+        hits.push_back ({ (k * 997) % LENGTH, 36 + (k * 5) % 8 });
+
+    std::sort (hits.begin(), hits.end());
+
+    const auto render = [&hits] (int blockSize)
+    {
+        auto processor = busyKit();
+        juce::AudioBuffer<float> output (18, LENGTH);
+        juce::AudioBuffer<float> block (18, blockSize);
+
+        for (int start = 0; start < LENGTH; start += blockSize)
+        {
+            juce::MidiBuffer midi;
+
+            for (auto& [sample, note] : hits)
+                if (sample >= start && sample < start + blockSize)
+                    midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100), sample - start);
+
+            processor->processBlock (block, midi);
+
+            for (int c = 0; c < 18; ++c)
+                output.copyFrom (c, start, block, c, 0, blockSize);
+        }
+
+        return output;
+    };
+
+    const auto inSpans = render (BLOCK);
+    const auto sampleBySample = render (1);
+
+    for (int c = 0; c < 18; ++c)
+        ASSERT_EQ (PadSamples::channel (inSpans, c), PadSamples::channel (sampleBySample, c)) << "channel " << c;
+
+    float loudest = 0.0f;
+
+    for (int c = 0; c < 8; ++c)
+        loudest = std::max (loudest, inSpans.getMagnitude (c, 0, LENGTH));
+
+    EXPECT_GT (loudest, 0.1f);
+}

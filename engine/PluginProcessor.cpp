@@ -1,5 +1,7 @@
 #include "PluginProcessor.h"
 
+#include "Model.h"
+
 VelmoraAudioProcessor::BusesProperties VelmoraAudioProcessor::createBuses()
 {
     BusesProperties buses;
@@ -195,6 +197,9 @@ void VelmoraAudioProcessor::runSequencer (int sample, MixUpTo& mixUpTo)
 //==============================================================================
 juce::AudioProcessorEditor* VelmoraAudioProcessor::createEditor()
 {
+    // Opening a window starts loading the networks (and retries a failed load), so
+    // that generation is ready by the time the user asks for it.
+    model->startLoading();
     return new juce::GenericAudioProcessorEditor (*this);
 }
 

@@ -408,3 +408,20 @@ TEST_F (PadTest, EnvelopeValuesAreClampedToTheSample)
         EXPECT_EQ (pad.envelope[c.point], c.stored) << "value " << c.value;
     }
 }
+
+TEST_F (PadTest, DestroyingTheProcessorWaitsForARunningGenerationThatStillReadsParameters)
+{
+    const auto slow = slowKickGenerator();
+    scripted::ScopedModule replaced (0, slow);
+
+    // With an audition the generation reads the pad's parameters after the network
+    // returns, while the processor is already being destroyed.
+    for (int i = 0; i < 8; ++i)
+        processor->getPad (i).generate (true);
+
+    ASSERT_TRUE (waitUntil ([&] { return scripted::calls (slow) >= 1; }));
+    ASSERT_TRUE (processor->getPad (0).isBusy());
+
+    processor.reset();
+    EXPECT_EQ (scripted::calls (slow), 1) << "the Kick pad's generation ran to its end";
+}

@@ -18,27 +18,6 @@ namespace
     constexpr int BLOCK = 512;
     constexpr int RUNS = 5;
 
-    /** A decaying tone at 44100 Hz, as long as an imported sample. */
-    void giveEveryPadASound (VelmoraAudioProcessor& processor)
-    {
-        for (int p = 0; p < velmora::NUM_PADS; ++p)
-        {
-            auto& pad = processor.getPad (p);
-            pad.generating.store (true);
-            auto& back = pad.backSample();
-            back.setSize (1, 16384);
-
-            for (int i = 0; i < back.getNumSamples(); ++i)
-            {
-                const double t = i / 44100.0;
-                back.setSample (0, i, (float) (0.8 * std::exp (-t * 8.0) * std::sin (2.0 * juce::MathConstants<double>::pi * (60.0 + 90.0 * p) * t)));
-            }
-
-            pad.flip();
-            pad.generating.store (false);
-        }
-    }
-
     /** Sets a parameter as the host would. */
     void set (VelmoraAudioProcessor& processor, Parameters::ParamID id, float plainValue)
     {
@@ -86,7 +65,7 @@ namespace
     {
         VelmoraAudioProcessor processor;
         processor.prepareToPlay (rate, BLOCK);
-        giveEveryPadASound (processor);
+        bench::giveEveryPadASound (processor, 16384);
         shapeEveryPad (processor);
 
         const double budget = BLOCK / rate;

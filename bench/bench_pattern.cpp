@@ -14,22 +14,6 @@ namespace
     constexpr double SAMPLE_RATE = 44100.0;
     constexpr int BLOCK_SIZE = 512;
 
-    /** A decaying tone of half a second in every pad, as a generation would leave it. */
-    void givePadsSounds (Core& core)
-    {
-        for (int p = 0; p < velmora::NUM_PADS; ++p)
-        {
-            auto& pad = core.getPad (p);
-            auto& back = pad.backSample();
-            back.setSize (1, 22050);
-
-            for (int i = 0; i < back.getNumSamples(); ++i)
-                back.setSample (0, i, std::exp (-i / 4000.0f) * std::sin (0.03f * (float) (i * (p + 1))));
-
-            pad.flip();
-        }
-    }
-
     /** Every cell on, every other one with four hits. */
     void fillPattern (Sequencer& sequencer, int numSteps)
     {
@@ -64,7 +48,7 @@ int main (int argc, char**)
     auto processor = std::make_unique<VelmoraAudioProcessor>();
     processor->prepareToPlay (SAMPLE_RATE, BLOCK_SIZE);
     processor->parameters.current.bpm = 120;
-    givePadsSounds (*processor);
+    bench::giveEveryPadASound (*processor, 22050);
 
     auto& sequencer = processor->sequencer;
 

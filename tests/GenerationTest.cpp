@@ -92,16 +92,9 @@ namespace
 }
 
 //==============================================================================
-class Generation : public ProcessorFixture
+class Generation : public ModelFixture
 {
 protected:
-    void SetUp() override
-    {
-        ProcessorFixture::SetUp();
-        ASSERT_TRUE (TestHome::installModel());
-        ASSERT_TRUE (Model::getInstance().load());
-    }
-
     /** Runs one generation on the pad with the given variation amount and waits for it. */
     void generate (Pad& pad, int variation)
     {

@@ -72,27 +72,6 @@ namespace
         return PadSamples::channel (buffer);
     }
 
-    int zeroCrossings (const std::vector<float>& samples, int from, int to)
-    {
-        int crossings = 0;
-
-        for (int i = from + 1; i < to; ++i)
-            if ((samples[(size_t) i - 1] < 0.0f) != (samples[(size_t) i] < 0.0f))
-                ++crossings;
-
-        return crossings;
-    }
-
-    float rms (const std::vector<float>& samples, int from, int to)
-    {
-        double sum = 0.0;
-
-        for (int i = from; i < to; ++i)
-            sum += samples[(size_t) i] * samples[(size_t) i];
-
-        return (float) std::sqrt (sum / (to - from));
-    }
-
     /** Plain Xvfb runs no window manager, so some window-state atoms that the framework
         names do not exist, and X reports an error for them. The standalone application
         ignores such errors; a test program that shows a window must do the same, or
@@ -201,8 +180,8 @@ TEST_F (Import, EveryFormatAtEveryRateGives16384SamplesAt44100)
             EXPECT_EQ (live(), result);
 
             // The 441 Hz tone keeps its pitch at 44100 Hz: 2 * 441 * 12288 / 44100 crossings.
-            EXPECT_NEAR (zeroCrossings (result, 4096, IMPORTED_LENGTH), 246, 3) << c.extension << " " << rate;
-            EXPECT_NEAR (rms (result, 4096, IMPORTED_LENGTH), 0.5f / std::sqrt (2.0f), 0.05f) << c.extension << " " << rate;
+            EXPECT_NEAR (PadSamples::zeroCrossings (result, 4096, IMPORTED_LENGTH), 246, 3) << c.extension << " " << rate;
+            EXPECT_NEAR (PadSamples::rms (result, 4096, IMPORTED_LENGTH), 0.5f / std::sqrt (2.0f), 0.05f) << c.extension << " " << rate;
         }
     }
 }

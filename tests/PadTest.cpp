@@ -26,16 +26,9 @@ namespace
     }
 }
 
-class PadTest : public ProcessorFixture
+class PadTest : public ModelFixture
 {
 protected:
-    void SetUp() override
-    {
-        ProcessorFixture::SetUp();
-        ASSERT_TRUE (TestHome::installModel());
-        ASSERT_TRUE (Model::getInstance().load());
-    }
-
     void waitForPad (Pad& pad)
     {
         ASSERT_TRUE (waitUntil ([&] { return ! pad.isBusy(); }));

@@ -10,18 +10,6 @@ namespace
 {
     constexpr int LENGTH = 16384;
 
-    /** Sign changes of a signal: twice its number of periods. */
-    int zeroCrossings (const std::vector<float>& samples, int from, int to)
-    {
-        int crossings = 0;
-
-        for (int i = from + 1; i < to; ++i)
-            if ((samples[(size_t) i - 1] < 0.0f) != (samples[(size_t) i] < 0.0f))
-                ++crossings;
-
-        return crossings;
-    }
-
     std::vector<float> sine (double frequency, int length = LENGTH)
     {
         return PadSamples::make (length, [frequency] (int i)
@@ -30,15 +18,6 @@ namespace
         });
     }
 
-    float rms (const std::vector<float>& samples, int from, int to)
-    {
-        double sum = 0.0;
-
-        for (int i = from; i < to; ++i)
-            sum += samples[(size_t) i] * samples[(size_t) i];
-
-        return (float) std::sqrt (sum / (to - from));
-    }
 }
 
 class ProcessedSample : public ProcessorFixture
@@ -105,7 +84,7 @@ TEST_F (ProcessedSample, PitchUpAnOctaveDoublesTheFrequency)
     ASSERT_EQ ((int) up.size(), LENGTH / 2);
 
     // 441 Hz over 8192 samples is about 82 periods; an octave up, 164.
-    EXPECT_NEAR (zeroCrossings (up, 10, LENGTH / 2), 2 * 164, 2);
+    EXPECT_NEAR (PadSamples::zeroCrossings (up, 10, LENGTH / 2), 2 * 164, 2);
 }
 
 TEST_F (ProcessedSample, GainSkipsZeroAndSilencesAtMinusOneHundred)
@@ -148,18 +127,18 @@ TEST_F (ProcessedSample, CutFiltersRunOnlyInsideTheirRanges)
     // A low cut at 2 kHz takes most of a 100 Hz tone away and keeps a 10 kHz one.
     PadSamples::makeLive (pad(), sine (100.0));
     setParameter (Parameters::PAD1_LOW, 2000.0f);
-    EXPECT_LT (rms (processed (true), 4000, LENGTH), 0.01f);
+    EXPECT_LT (PadSamples::rms (processed (true), 4000, LENGTH), 0.01f);
 
     PadSamples::makeLive (pad(), sine (10000.0));
-    EXPECT_NEAR (rms (processed (true), 4000, LENGTH), 0.5f / std::sqrt (2.0f), 0.02f);
+    EXPECT_NEAR (PadSamples::rms (processed (true), 4000, LENGTH), 0.5f / std::sqrt (2.0f), 0.02f);
 
     // A high cut at 500 Hz does the opposite.
     setParameter (Parameters::PAD1_LOW, 20.0f);
     setParameter (Parameters::PAD1_HIGH, 500.0f);
-    EXPECT_LT (rms (processed (true), 4000, LENGTH), 0.01f);
+    EXPECT_LT (PadSamples::rms (processed (true), 4000, LENGTH), 0.01f);
 
     PadSamples::makeLive (pad(), sine (100.0));
-    EXPECT_NEAR (rms (processed (true), 4000, LENGTH), 0.5f / std::sqrt (2.0f), 0.02f);
+    EXPECT_NEAR (PadSamples::rms (processed (true), 4000, LENGTH), 0.5f / std::sqrt (2.0f), 0.02f);
 
     // Just inside the range a filter runs.
     auto settings = pad().getProcessingSettings (true);

@@ -85,16 +85,9 @@ namespace
     }
 }
 
-class Variation : public ProcessorFixture
+class Variation : public ModelFixture
 {
 protected:
-    void SetUp() override
-    {
-        ProcessorFixture::SetUp();
-        ASSERT_TRUE (TestHome::installModel());
-        ASSERT_TRUE (Model::getInstance().load());
-    }
-
     /** Makes pad 1 an imported pad holding the given sound. */
     Pad& importedPad (const juce::AudioBuffer<float>& sound)
     {

@@ -36,6 +36,27 @@ namespace PadSamples
         });
     }
 
+    int zeroCrossings (const std::vector<float>& samples, int from, int to)
+    {
+        int crossings = 0;
+
+        for (int i = from + 1; i < to; ++i)
+            if ((samples[(size_t) i - 1] < 0.0f) != (samples[(size_t) i] < 0.0f))
+                ++crossings;
+
+        return crossings;
+    }
+
+    float rms (const std::vector<float>& samples, int from, int to)
+    {
+        double sum = 0.0;
+
+        for (int i = from; i < to; ++i)
+            sum += samples[(size_t) i] * samples[(size_t) i];
+
+        return (float) std::sqrt (sum / (to - from));
+    }
+
     std::vector<float> channel (const juce::AudioBuffer<float>& buffer, int channelIndex)
     {
         const auto* data = buffer.getReadPointer (channelIndex);

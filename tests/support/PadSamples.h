@@ -21,6 +21,12 @@ namespace PadSamples
     /** A decaying 200 Hz tone at 44100 Hz, a drum-like hit. */
     std::vector<float> hit (int length = 16384);
 
+    /** Sign changes of samples [from, to): twice the number of periods of a tone. */
+    int zeroCrossings (const std::vector<float>& samples, int from, int to);
+
+    /** Root mean square of samples [from, to). */
+    float rms (const std::vector<float>& samples, int from, int to);
+
     /** Channel 0 of a buffer. */
     std::vector<float> channel (const juce::AudioBuffer<float>& buffer, int channelIndex = 0);
 }

@@ -1,5 +1,10 @@
 #include "BenchSupport.h"
 
+#include "engine/Constants.h"
+#include "engine/Core.h"
+
+#include <cmath>
+
 #include <cstdio>
 #include <limits>
 
@@ -24,5 +29,25 @@ namespace bench
     {
         std::printf ("%-56s %10.3f ms  %8.3f %% of %.3f ms\n", label.toRawUTF8(), seconds * 1000.0,
                      100.0 * seconds / budgetSeconds, budgetSeconds * 1000.0);
+    }
+
+    void giveEveryPadASound (Core& core, int length)
+    {
+        for (int p = 0; p < velmora::NUM_PADS; ++p)
+        {
+            auto& pad = core.getPad (p);
+            pad.generating.store (true);
+            auto& back = pad.backSample();
+            back.setSize (1, length);
+
+            for (int i = 0; i < length; ++i)
+            {
+                const double t = i / velmora::PAD_SAMPLE_RATE;
+                back.setSample (0, i, (float) (0.8 * std::exp (-t * 8.0) * std::sin (2.0 * juce::MathConstants<double>::pi * (60.0 + 90.0 * p) * t)));
+            }
+
+            pad.flip();
+            pad.generating.store (false);
+        }
     }
 }

@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+class Core;
+
 #include <chrono>
 #include <functional>
 
@@ -13,4 +15,8 @@ namespace bench
 
     /** Prints one figure: a label, seconds, and the share of a budget in percent. */
     void printFigure (const juce::String& label, double seconds, double budgetSeconds);
+
+    /** Gives every pad a decaying tone of the given length at 44100 Hz, each pad its
+        own pitch, as a generation would leave it. */
+    void giveEveryPadASound (Core& core, int length);
 }

@@ -2,7 +2,15 @@
 
 #include "Constants.h"
 #include "Model.h"
+#include "Profile.h"
 #include "SampleGenerator.h"
+
+#include <execinfo.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -17,6 +25,10 @@ namespace
     {
         return value != nullptr && value->load() != 0.0f;
     }
+
+    // Finished voices keep their sample storage for later triggers, so that a trigger
+    // on the audio thread copies into memory it already has instead of allocating.
+    constexpr size_t MAX_SPARE_VOICE_DATA = 128;
 
     bool isValidPadIndex (int i)
     {
@@ -34,7 +46,9 @@ Core::Core()
         pads[(size_t) i] = std::make_unique<Pad> (*this, i);
 
     registerAudioFormats();
-    juce::SystemStats::setApplicationCrashHandler (crashHandler);
+    installCrashHandler();
+
+    spareVoiceData.reserve (MAX_SPARE_VOICE_DATA);
 }
 
 Core::~Core()
@@ -182,14 +196,212 @@ void Core::swapPads (int a, int b)
 }
 
 //==============================================================================
-// Voices, exports, the settings store and the crash log are built on top of this skeleton.
-
-void Core::noteOn (Pad& pad, int, bool offline)
+namespace
 {
+    /** Up to length output samples of one voice added into left and right (null when the
+        voice is heard nowhere: it then only advances). Per sample: the fade, then
+        s = data * gain * fadeGain, left += s * cos, right += s * sin. True once the voice
+        has played its last sample. */
+    inline bool mixVoice (Voice& voice, float* left, float* right, int length) noexcept
+    {
+        const int remaining = (int) voice.data.size() - voice.position;
+        const int n = juce::jmin (length, remaining);
+
+        if (n > 0)
+        {
+            const float* data = voice.data.data() + voice.position;
+            const float gain = voice.gain;
+            const float leftGain = voice.leftGain;
+            const float rightGain = voice.rightGain;
+
+            if (voice.fadingOut)
+            {
+                float fadeGain = voice.fadeGain;
+                const float fadeFactor = voice.fadeFactor;
+
+                for (int k = 0; k < n; ++k)
+                {
+                    fadeGain *= fadeFactor;
+
+                    if (left != nullptr)
+                    {
+                        const float s = data[k] * gain * fadeGain;
+                        left[k] += s * leftGain;
+                        right[k] += s * rightGain;
+                    }
+                }
+
+                voice.fadeGain = fadeGain;
+            }
+            else if (left != nullptr)
+            {
+                // The fade gain stays as it is while the voice is not fading.
+                const float fadeGain = voice.fadeGain;
+
+                for (int k = 0; k < n; ++k)
+                {
+                    const float s = data[k] * gain * fadeGain;
+                    left[k] += s * leftGain;
+                    right[k] += s * rightGain;
+                }
+            }
+
+            voice.position += n;
+        }
+
+        return voice.position >= (int) voice.data.size();
+    }
+
+    /** Mixes every voice of the list with mixOne, hands those that ended to retire, and
+        keeps the others in trigger order. */
+    template <typename MixOne, typename Retire>
+    void mixAndRemoveEnded (std::vector<Voice>& list, MixOne&& mixOne, Retire&& retire) noexcept
+    {
+        size_t kept = 0;
+
+        for (size_t i = 0; i < list.size(); ++i)
+        {
+            if (mixOne (list[i]))
+            {
+                retire (list[i]);
+                continue;
+            }
+
+            if (kept != i)
+                list[kept] = std::move (list[i]);
+
+            ++kept;
+        }
+
+        list.erase (list.begin() + (std::ptrdiff_t) kept, list.end());
+    }
+}
+
+namespace
+{
+    /** The triggers the audio callback holds back on its own thread, and for which core. */
+    struct TriggerHold
+    {
+        const Core* core = nullptr;
+        std::vector<Core::HeldTrigger>* held = nullptr;
+    };
+
+    thread_local TriggerHold triggerHold;
+}
+
+void Core::holdTriggers (std::vector<HeldTrigger>* held) noexcept
+{
+    triggerHold = { held != nullptr ? this : nullptr, held };
+}
+
+void Core::noteOn (Pad& pad, int velocity, bool offline)
+{
+    if (! offline && triggerHold.core == this)
+    {
+        triggerHold.held->push_back ({ pad.index, velocity });
+        return;
+    }
+
+    const bool playable = pad.liveSample().getNumSamples() > 0 && ! pad.muted.load();
+
+    if (playable)
+    {
+        if (offline)
+        {
+            addVoice (pad, velocity, offlineVoices, nullptr);
+        }
+        else
+        {
+            std::lock_guard<std::mutex> guard (voiceLock);
+            addVoice (pad, velocity, voices, &playingSamples[(size_t) pad.index]);
+        }
+    }
+
+    // The tile flashes on every live trigger, also one that makes no sound.
     if (! offline)
         pad.sendChangeMessage();
 }
 
+void Core::addVoice (Pad& pad, int velocity, std::vector<Voice>& list, ProcessedSampleCache* cache)
+{
+    const auto settings = pad.getProcessingSettings (false);
+    const int clampedVelocity = juce::jlimit (1, 127, velocity);
+    const float sensitivity = getParam (Parameters::forPad (Parameters::PAD1_VELSENS, pad.index))->load();
+    const int chokeGroup = (int) getParam (Parameters::forPad (Parameters::PAD1_CHOKE, pad.index))->load();
+
+    // A pad in a choke group also cuts its own earlier hits.
+    if (chokeGroup >= 1)
+        for (auto& voice : list)
+            if (voice.chokeGroup == chokeGroup)
+                voice.fadingOut = true;
+
+    Voice voice;
+
+    if (cache != nullptr)
+    {
+        const auto& processed = cache->get (pad.liveSample(), settings);
+
+        if (! spareVoiceData.empty())
+        {
+            voice.data = std::move (spareVoiceData.back());
+            spareVoiceData.pop_back();
+        }
+
+        voice.data.assign (processed.begin(), processed.end());
+    }
+    else
+    {
+        const auto processed = Pad::processSample (pad.liveSample(), settings);
+        voice.data.assign (processed.getReadPointer (0), processed.getReadPointer (0) + processed.getNumSamples());
+    }
+
+    // A trim to nothing leaves nothing to hear, and nothing the mixer could read.
+    if (voice.data.empty())
+        return;
+
+    const double pan = getParam (Parameters::forPad (Parameters::PAD1_PAN, pad.index))->load();
+    voice.panAngle = settings.bypass ? (float) (juce::MathConstants<double>::pi / 4.0)
+                                     : (float) ((pan + 100.0) * (juce::MathConstants<double>::pi / 2.0) / 200.0);
+    voice.leftGain = std::cos (voice.panAngle);
+    voice.rightGain = std::sin (voice.panAngle);
+    voice.gain = (1.0f - sensitivity / 100.0f) + (sensitivity / 100.0f) * (float) clampedVelocity / 127.0f;
+    voice.fadeGain = 1.0f;
+    voice.bus = pad.bus;
+    voice.position = 0;
+    voice.chokeGroup = chokeGroup;
+    voice.fadingOut = false;
+    voice.fadeFactor = (float) std::exp (-1.0 / (settings.sampleRate * 0.003));
+
+    list.push_back (std::move (voice));
+}
+
+void Core::mixVoices (std::vector<Voice>& list, float& left, float& right) noexcept
+{
+    left = 0.0f;
+    right = 0.0f;
+    mixAndRemoveEnded (list, [&] (Voice& voice) { return mixVoice (voice, &left, &right, 1); }, [] (Voice&) {});
+}
+
+void Core::mixLiveVoices (const BusPairs& pairOfBus, float* const* pairChannels, int start, int length) noexcept
+{
+    std::lock_guard<std::mutex> guard (voiceLock);
+
+    mixAndRemoveEnded (voices,
+                       [&] (Voice& voice)
+                       {
+                           const int bus = voice.bus >= 0 && voice.bus < NUM_BUSES ? voice.bus : 0;
+                           const int pair = pairOfBus[(size_t) bus];
+                           return pair >= 0 ? mixVoice (voice, pairChannels[2 * pair] + start, pairChannels[2 * pair + 1] + start, length)
+                                            : mixVoice (voice, nullptr, nullptr, length);
+                       },
+                       [this] (Voice& voice)
+                       {
+                           if (spareVoiceData.size() < spareVoiceData.capacity())
+                               spareVoiceData.push_back (std::move (voice.data));
+                       });
+}
+
+//==============================================================================
 juce::StringArray Core::generateFiles (int mode)
 {
     juce::StringArray paths;
@@ -200,10 +412,111 @@ juce::StringArray Core::generateFiles (int mode)
     return paths;
 }
 
+//==============================================================================
 juce::PropertiesFile& Core::getProfile()
 {
-    static juce::PropertiesFile profile { juce::File(), juce::PropertiesFile::Options() };
+    static juce::PropertiesFile profile { Profile::file(), Profile::options() };
     return profile;
 }
 
-void Core::crashHandler (void*) {}
+//==============================================================================
+namespace
+{
+    // Filled before any crash, so that the handler needs no allocation.
+    char crashLogPath[4096] = {};
+
+    constexpr int MAX_CRASH_FRAMES = 128;
+
+    void writeAll (int fd, const char* data, size_t size) noexcept
+    {
+        while (size > 0)
+        {
+            const auto written = ::write (fd, data, size);
+
+            if (written <= 0)
+                return;
+
+            data += written;
+            size -= (size_t) written;
+        }
+    }
+
+    /** Writes text with every line end as "\r\n", the log's line end. */
+    void writeWithCrLf (int fd, const char* text, size_t size) noexcept
+    {
+        size_t lineStart = 0;
+
+        for (size_t i = 0; i < size; ++i)
+        {
+            if (text[i] != '\n')
+                continue;
+
+            writeAll (fd, text + lineStart, i - lineStart);
+            writeAll (fd, "\r\n", 2);
+            lineStart = i + 1;
+        }
+
+        writeAll (fd, text + lineStart, size - lineStart);
+    }
+}
+
+void Core::installCrashHandler()
+{
+    const auto path = velmora::USER_DIRECTORY.getChildFile ("crash.dmp").getFullPathName();
+    const auto* utf8 = path.toRawUTF8();
+
+    if (std::strlen (utf8) < sizeof (crashLogPath))
+        std::strcpy (crashLogPath, utf8);
+
+    // The first backtrace loads the unwinder, which allocates: do it now, not in a signal handler.
+    void* frame[1];
+    ::backtrace (frame, 1);
+
+    juce::SystemStats::setApplicationCrashHandler (crashHandler);
+}
+
+void Core::crashHandler (void*)
+{
+    if (crashLogPath[0] == 0)
+        return;
+
+    const int log = ::open (crashLogPath, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+
+    if (log < 0)
+        return;
+
+    void* frames[MAX_CRASH_FRAMES];
+    const int numFrames = ::backtrace (frames, MAX_CRASH_FRAMES);
+
+    // The symbol writer ends its lines with "\n": pass each frame's line through a pipe
+    // and write it with the log's own line end.
+    int symbols[2];
+
+    if (::pipe (symbols) == 0)
+    {
+        ::fcntl (symbols[0], F_SETFL, O_NONBLOCK);
+        ::fcntl (symbols[1], F_SETFL, O_NONBLOCK);
+
+        for (int i = 0; i < numFrames; ++i)
+        {
+            ::backtrace_symbols_fd (frames + i, 1, symbols[1]);
+
+            char line[1024];
+            ssize_t got;
+
+            while ((got = ::read (symbols[0], line, sizeof (line))) > 0)
+                writeWithCrLf (log, line, (size_t) got);
+        }
+
+        ::close (symbols[0]);
+        ::close (symbols[1]);
+    }
+    else
+    {
+        ::backtrace_symbols_fd (frames, numFrames, log);
+    }
+
+    // Each crash's block ends with a zero byte.
+    writeAll (log, "", 1);
+    ::close (log);
+}

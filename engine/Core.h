@@ -1,8 +1,10 @@
 #pragma once
 
+#include "Constants.h"
 #include "FileExporter.h"
 #include "Pad.h"
 #include "Parameters.h"
+#include "ProcessedSampleCache.h"
 #include "Sequencer.h"
 #include "Voice.h"
 
@@ -49,8 +51,44 @@ public:
         for an empty pad. */
     juce::StringArray generateFiles (int mode) override;
 
-    /** Triggers a pad: live into voices, offline into offlineVoices. */
+    /** Triggers a pad: live into voices, offline into offlineVoices. A live trigger
+        (audio, pad or message thread) takes voiceLock and sends the pad's change
+        message; an offline one (message thread, the pattern render) takes nothing. */
     void noteOn (Pad& pad, int velocity, bool offline);
+
+    /** One output sample of a voice list mixed into one stereo pair, whatever the
+        voices' buses, exactly as the audio callback mixes a voice into its pair: fade,
+        gain, pan law, advance, and removal at the end of its data. Takes no lock: the
+        caller owns the list (the pattern render uses offlineVoices). */
+    static void mixVoices (std::vector<Voice>& list, float& left, float& right) noexcept;
+
+    /** The output buses: 0 is "Master", 1 to 8 the other buses. */
+    static constexpr int NUM_BUSES = 9;
+
+    /** For each bus, the output pair of the block's buffer it is heard on (channels
+        2p and 2p + 1), or -1 when it is heard nowhere. */
+    using BusPairs = std::array<int, NUM_BUSES>;
+
+    /** A live trigger that the audio callback held back, to play it at its sample. */
+    struct HeldTrigger
+    {
+        int pad;
+        int velocity;
+    };
+
+    /** Audio thread: until it is called again with null, this thread's live noteOn
+        calls on this core are appended to held instead of sounding. The audio callback
+        lets the sequencer run ahead of the mixing this way, and then plays what it
+        triggered at its sample. Other threads' triggers are never held. */
+    void holdTriggers (std::vector<HeldTrigger>* held) noexcept;
+
+    /** Audio thread: the live voices added into samples start to start + length - 1 of
+        the block, under voiceLock. pairChannels[2p] and [2p + 1] are the left and right
+        channels of pair p; a voice whose bus is outside the table is routed like
+        "Master", one routed to -1 advances unheard. Each sample gets the voices in list
+        order, as if they were mixed one sample at a time: the caller passes a span only
+        when nothing on the audio thread can trigger inside it. */
+    void mixLiveVoices (const BusPairs& pairOfBus, float* const* pairChannels, int start, int length) noexcept;
 
     /** The job of a pad's thread: a new sample into the pad's back buffer. Returns
         false when nothing was made (an error, or a module the container lacks); the
@@ -66,8 +104,13 @@ public:
     /** The process-wide settings store. */
     static juce::PropertiesFile& getProfile();
 
-    /** Appends a backtrace to "crash.dmp"; runs inside a signal handler. */
+    /** Appends a backtrace to "crash.dmp"; runs inside a signal handler, so it only
+        makes async-signal-safe calls: no allocation, no locks. */
     static void crashHandler (void*);
+
+    /** Works out the crash log's path while allocating is still safe, then installs
+        crashHandler as the framework's application crash handler. Message thread. */
+    static void installCrashHandler();
 
     /** Stops and joins the pad threads and the "parameters" thread. Idempotent. */
     void stopEngineThreads();
@@ -84,12 +127,21 @@ public:
     Sequencer sequencer;
     juce::AudioFormatManager formatManager;
 
+    /** Per pad, the last processed sample built for a live trigger; under voiceLock. */
+    std::array<ProcessedSampleCache, velmora::NUM_PADS> playingSamples;
+
+    /** Sample storage of finished live voices, reused by later triggers; under voiceLock. */
+    std::vector<std::vector<float>> spareVoiceData;
+
 protected:
     /** Registers this core as the tree's listener of every parameter. */
     void listenTo (juce::AudioProcessorValueTreeState& tree);
 
 private:
     void registerAudioFormats();
+
+    /** Choke, then append a voice of the pad to the list; the caller holds the list. */
+    void addVoice (Pad& pad, int velocity, std::vector<Voice>& list, ProcessedSampleCache* cache);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Core)
 };

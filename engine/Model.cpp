@@ -1,7 +1,13 @@
 #include "Model.h"
 
 #include "Constants.h"
+#include "ModelContainer.h"
 #include "ModelModules.h"
+
+#include <ATen/Parallel.h>
+
+#include <juce_events/juce_events.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cmath>
 
@@ -74,8 +80,17 @@ Model& Model::getInstance()
 Model::Model()
     : juce::Thread ("model"),
       containerFile (velmora::COMMON_DIRECTORY.getChildFile ("model.pt")),
+      supportAddress (getSupportAddress()),
+      showWarning ([] (const juce::String& text)
+      {
+          juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, {}, text);
+      }),
       modules (std::make_unique<ModelModules>())
 {
+    // Each generation runs on its own pad thread, up to eight at once: they are the
+    // parallelism. A thread pool per operator only adds hand-offs to the networks'
+    // small operators and oversubscribes the machine when several pads generate.
+    at::set_num_threads (1);
     computeSchedule();
 }
 
@@ -107,11 +122,52 @@ void Model::computeSchedule()
 }
 
 //==============================================================================
-// Loading the container is built on top of this skeleton.
-
 juce::String Model::getSupportAddress()
 {
     return "support@tarnwick.example";
 }
 
-void Model::run() {}
+juce::String Model::getWarningText() const
+{
+    return "Model loading failed. Please contact " + supportAddress;
+}
+
+void Model::startLoading()
+{
+    waitForThreadToExit (-1);
+
+    if (! loaded.load())
+        startThread (juce::Thread::Priority::normal);
+}
+
+bool Model::load()
+{
+    startLoading();
+    waitForThreadToExit (-1);
+    return loaded.load();
+}
+
+void Model::run()
+{
+    juce::FileInputStream input (containerFile);
+
+    if (! containerFile.existsAsFile() || ! input.openedOk())
+    {
+        postWarning();
+        return;
+    }
+
+    ModelContainer::read (input, modules->modules, NUM_MODULES);
+    loaded.store (true);
+}
+
+void Model::postWarning() const
+{
+    // Shown on the message thread; this thread never waits for it, so a process
+    // without a running message loop simply never shows it.
+    juce::MessageManager::callAsync ([show = showWarning, text = getWarningText()]
+    {
+        if (show)
+            show (text);
+    });
+}

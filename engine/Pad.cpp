@@ -2,6 +2,12 @@
 
 #include "Constants.h"
 #include "Core.h"
+#include "Profile.h"
+#include "WavFileWriter.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_dsp/juce_dsp.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
 #include <Resources.h>
 
@@ -265,16 +271,205 @@ juce::Image Pad::getIcon (int forInstrument) const
 }
 
 //==============================================================================
-// Playback shaping, export and import are built on top of this skeleton.
-
-juce::AudioBuffer<float> Pad::getProcessedSample (bool) const
+namespace
 {
-    return {};
+    // Click guards of a played sample, in samples at 44100 Hz.
+    constexpr int PLAYING_FADE_LENGTH = 128;
+
+    /** A stored envelope value as a fraction of the sample: files can hold anything. */
+    float envelopeFraction (float value) noexcept
+    {
+        return value >= 0.0f ? juce::jmin (value, 1.0f) : 0.0f; // NaN and negatives give 0
+    }
+
+    /** Multiplies length samples from index from on by a ramp from startGain towards
+        endGain, in the framework's gain-ramp arithmetic. Samples of the ramp that fall
+        outside 0 to available are skipped, so a fade longer than its segment keeps its
+        slope and stays inside the buffer. */
+    void applyRamp (float* data, int available, int from, int length, float startGain, float endGain) noexcept
+    {
+        if (length < 1)
+            return;
+
+        const float increment = (endGain - startGain) / (float) length;
+        float gain = startGain;
+
+        for (int k = 0; k < length; ++k)
+        {
+            const int index = from + k;
+
+            if (index >= 0 && index < available)
+                data[index] *= gain;
+
+            gain += increment;
+        }
+    }
+
+    /** A cut-off that the bilinear transform can place: below the host's Nyquist frequency. */
+    float playableCutoff (float frequency, double sampleRate) noexcept
+    {
+        return juce::jmin (frequency, (float) (sampleRate * 0.499));
+    }
+
+    void runFilter (juce::AudioBuffer<float>& buffer, juce::dsp::IIR::Coefficients<float>::Ptr coefficients)
+    {
+        juce::dsp::IIR::Filter<float> filter (std::move (coefficients));
+        juce::dsp::AudioBlock<float> block (buffer);
+        filter.process (juce::dsp::ProcessContextReplacing<float> (block));
+    }
 }
 
-juce::String Pad::createSampleFile (int)
+bool Pad::ProcessingSettings::operator== (const ProcessingSettings& other) const noexcept
 {
-    return {};
+    return std::equal (std::begin (envelope), std::end (envelope), std::begin (other.envelope))
+        && gainDecibels == other.gainDecibels && pitch == other.pitch && masterPitch == other.masterPitch
+        && lowCut == other.lowCut && highCut == other.highCut && masterVolume == other.masterVolume
+        && sampleRate == other.sampleRate && bypass == other.bypass && forExport == other.forExport;
+}
+
+Pad::ProcessingSettings Pad::getProcessingSettings (bool forExport) const
+{
+    const auto value = [this] (Parameters::ParamID id) { return core.getParam (id)->load(); };
+    const auto padValue = [this, &value] (Parameters::ParamID firstOfBlock) { return value (Parameters::forPad (firstOfBlock, index)); };
+
+    ProcessingSettings settings;
+    std::copy (std::begin (envelope), std::end (envelope), std::begin (settings.envelope));
+    settings.gainDecibels = padValue (Parameters::PAD1_GAIN);
+    settings.pitch = padValue (Parameters::PAD1_PITCH);
+    settings.masterPitch = value (Parameters::MASTER_PITCH);
+    settings.lowCut = padValue (Parameters::PAD1_LOW);
+    settings.highCut = padValue (Parameters::PAD1_HIGH);
+    settings.masterVolume = value (Parameters::MASTER_VOLUME);
+    settings.sampleRate = core.parameters.sampleRate.load();
+    settings.bypass = Core::getProfile().getBoolValue (Profile::BYPASS, false);
+    settings.forExport = forExport;
+    return settings;
+}
+
+juce::AudioBuffer<float> Pad::getProcessedSample (bool forExport) const
+{
+    return processSample (liveSample(), getProcessingSettings (forExport));
+}
+
+juce::AudioBuffer<float> Pad::processSample (const juce::AudioBuffer<float>& source, const ProcessingSettings& settings)
+{
+    const int n = source.getNumChannels() > 0 ? source.getNumSamples() : 0;
+    const float start = envelopeFraction (settings.envelope[SAMPLE_START]);
+    const float fadeIn = envelopeFraction (settings.envelope[FADE_IN]);
+    const float fadeOut = envelopeFraction (settings.envelope[FADE_OUT]);
+    const float end = envelopeFraction (settings.envelope[SAMPLE_END]);
+
+    // Trim. Values out of order give an empty or shortened segment, never one that
+    // reaches outside the sample.
+    const int first = juce::jlimit (0, n, (int) (start * (float) n));
+    const int count = juce::jlimit (0, n - first, (int) ((end - start) * (float) n));
+
+    juce::AudioBuffer<float> work (1, count);
+
+    if (count > 0)
+        work.copyFrom (0, 0, source, 0, first, count); // zeros when the source is marked clear
+
+    float* const trimmed = count > 0 ? work.getWritePointer (0) : nullptr;
+
+    // Fades: the envelope's, and when playing the click guards at both ends.
+    const int fadeInLength = (int) juce::jmax (fadeIn * (float) n, settings.forExport ? 0.0f : (float) PLAYING_FADE_LENGTH);
+    applyRamp (trimmed, count, 0, fadeInLength, 0.0f, 1.0f);
+
+    if (fadeOut > 0.0f)
+        applyRamp (trimmed, count, (int) ((float) count - fadeOut * (float) n), (int) (fadeOut * (float) n), 1.0f, 0.0f);
+
+    if (! settings.forExport)
+        applyRamp (trimmed, count, count - PLAYING_FADE_LENGTH, PLAYING_FADE_LENGTH, 1.0f, 0.0f);
+
+    // Pitch and the conversion to the host rate.
+    const float semitones = settings.bypass ? 0.0f : settings.pitch + settings.masterPitch;
+    const float ratio = (float) ((velmora::PAD_SAMPLE_RATE / settings.sampleRate) * (double) std::pow (2.0f, semitones / 12.0f));
+    const float resultLength = ratio > 0.0f ? (float) count / ratio : 0.0f;
+    const int length = resultLength < (float) std::numeric_limits<int>::max() ? juce::jmax (0, (int) resultLength) : 0;
+
+    juce::AudioBuffer<float> result (1, length);
+
+    if (length == 0)
+        return result;
+
+    if (ratio == 1.0f)
+    {
+        result.copyFrom (0, 0, work, 0, 0, length);
+    }
+    else
+    {
+        juce::LagrangeInterpolator interpolator;
+        interpolator.process ((double) ratio, work.getReadPointer (0), result.getWritePointer (0), length, count, 0);
+    }
+
+    if (settings.bypass)
+        return result;
+
+    if (settings.gainDecibels != 0.0f)
+        result.applyGain (juce::Decibels::decibelsToGain (settings.gainDecibels)); // 0 at -100 dB and below
+
+    if (settings.masterVolume != 1.0f)
+        result.applyGain (settings.masterVolume);
+
+    if (settings.lowCut > 20.0f)
+        runFilter (result, juce::dsp::IIR::Coefficients<float>::makeHighPass (settings.sampleRate,
+                                                                             playableCutoff (settings.lowCut, settings.sampleRate)));
+
+    if (settings.highCut < 20000.0f)
+        runFilter (result, juce::dsp::IIR::Coefficients<float>::makeLowPass (settings.sampleRate,
+                                                                            playableCutoff (settings.highCut, settings.sampleRate)));
+
+    return result;
+}
+
+//==============================================================================
+namespace
+{
+    constexpr int PROCESSED_EXPORT = 1;
+
+    /** Local time as year, month, day, "T", hours, minutes, seconds: 20240501T093015. */
+    juce::String exportTimeStamp()
+    {
+        return juce::Time::getCurrentTime().toISO8601 (false).substring (0, 15);
+    }
+
+    juce::String exportFileName (int padIndex, int instrument)
+    {
+        const auto name = "Velmora-Pad" + juce::String (padIndex + 1) + "-"
+                        + Pad::INSTRUMENT_NAMES[instrument] + "-" + exportTimeStamp() + ".wav";
+        return juce::File::createLegalFileName (name);
+    }
+}
+
+juce::String Pad::createSampleFile (int mode)
+{
+    const auto& live = liveSample();
+
+    if (live.getNumSamples() == 0 || live.getNumChannels() == 0)
+        return {};
+
+    const auto file = velmora::USER_EXPORT_DIRECTORY.getChildFile (exportFileName (index, instrument));
+    const bool processed = mode == PROCESSED_EXPORT;
+
+    juce::AudioBuffer<float> data;
+    double rate = velmora::PAD_SAMPLE_RATE;
+
+    if (processed)
+    {
+        const auto settings = getProcessingSettings (true);
+        data = processSample (live, settings);
+        rate = settings.sampleRate;
+    }
+    else
+    {
+        data.setSize (1, live.getNumSamples());
+        data.copyFrom (0, 0, live, 0, 0, live.getNumSamples());
+    }
+
+    if (! WavFileWriter::write (file, data, rate, WavFileWriter::bitDepthFromProfile()))
+        return {};
+
+    return file.getFullPathName();
 }
 
 juce::StringArray Pad::generateFiles (int mode)
@@ -282,4 +477,117 @@ juce::StringArray Pad::generateFiles (int mode)
     return { createSampleFile (mode) };
 }
 
-void Pad::importSampleFile (const juce::File&, bool) {}
+//==============================================================================
+namespace
+{
+    constexpr int IMPORTED_LENGTH = 16384;
+
+    // Decoded samples at the start of an MP3 stream that are the decoder's lead-in.
+    constexpr int MP3_OFFSET = 576;
+
+    // A decoded span longer than this cannot come from a real file's first 16384
+    // samples at 44100 Hz (its rate would be above 45 MHz): the header is corrupt.
+    constexpr juce::int64 MAX_DECODED_SPAN = 1 << 24;
+
+    // The sound parameters an import resets, in the order they are reset.
+    constexpr Parameters::ParamID RESET_BLOCKS[] = {
+        Parameters::PAD1_GAIN, Parameters::PAD1_VELSENS, Parameters::PAD1_PAN,
+        Parameters::PAD1_PITCH, Parameters::PAD1_LOW, Parameters::PAD1_HIGH
+    };
+
+    constexpr float RESET_VARIATION = 0.2f;
+
+    void showImportFailure()
+    {
+        // Posted, so that a caller off the message thread, or one that runs before the
+        // message loop, never waits for the box.
+        juce::MessageManager::callAsync ([]
+        {
+            juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, {}, "Sample load failed.");
+        });
+    }
+
+    /** The first channel of the file as 16384 samples at 44100 Hz, or nothing when
+        the stream holds no samples or has no usable rate. */
+    std::optional<juce::AudioBuffer<float>> decodeForImport (juce::AudioFormatReader& reader, const juce::File& file)
+    {
+        const int offset = file.getFileExtension().containsIgnoreCase ("mp3") ? MP3_OFFSET : 0;
+        const juce::int64 count = reader.lengthInSamples - offset;
+        const double rate = reader.sampleRate;
+
+        if (count < 1 || ! (rate > 0.0) || ! std::isfinite (rate) || reader.numChannels < 1)
+            return std::nullopt;
+
+        // Only the span the interpolator can reach is decoded; past it a long file has
+        // nothing more to give to the first 16384 output samples.
+        const double ratio = rate / velmora::PAD_SAMPLE_RATE;
+        const auto reachable = (juce::int64) std::ceil (IMPORTED_LENGTH * ratio) + 16;
+        const auto span = std::min (count, reachable);
+
+        if (span > MAX_DECODED_SPAN)
+            return std::nullopt;
+
+        juce::AudioBuffer<float> working (1, (int) span);
+        working.clear(); // what a failing read does not deliver stays silent
+        reader.read (&working, 0, (int) span, offset, true, false);
+
+        juce::AudioBuffer<float> result (1, IMPORTED_LENGTH);
+        result.clear();
+
+        if (rate == velmora::PAD_SAMPLE_RATE && count >= IMPORTED_LENGTH)
+        {
+            result.copyFrom (0, 0, working, 0, 0, IMPORTED_LENGTH);
+        }
+        else
+        {
+            juce::LagrangeInterpolator interpolator;
+            interpolator.process (ratio, working.getReadPointer (0), result.getWritePointer (0),
+                                  IMPORTED_LENGTH, (int) span, 0);
+        }
+
+        return result;
+    }
+}
+
+void Pad::importSampleFile (const juce::File& file, bool resetParameters)
+{
+    // A busy pad's back buffer and imported sample belong to its generation.
+    if (generating.load())
+        return;
+
+    std::unique_ptr<juce::AudioFormatReader> reader (core.formatManager.createReaderFor (file));
+    auto decoded = reader != nullptr ? decodeForImport (*reader, file) : std::nullopt;
+    reader.reset();
+
+    if (! decoded)
+    {
+        showImportFailure();
+        return;
+    }
+
+    push();
+    generating.store (true);
+
+    imported = std::move (*decoded);
+    instrument = IMPORTED;
+
+    if (resetParameters)
+    {
+        for (auto block : RESET_BLOCKS)
+        {
+            auto* parameter = core.getParameter (Parameters::forPad (block, index));
+            parameter->setValueNotifyingHost (parameter->getDefaultValue());
+        }
+
+        core.getParameter (Parameters::forPad (Parameters::PAD1_VAR, index))->setValueNotifyingHost (RESET_VARIATION);
+
+        for (int point = 0; point < 4; ++point)
+            envelope[point] = point == SAMPLE_END ? 1.0f : 0.0f;
+    }
+
+    sendChangeMessage();
+
+    backSample().makeCopyOf (imported);
+    flip();
+    generating.store (false);
+}

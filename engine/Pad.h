@@ -97,12 +97,45 @@ public:
         host rate. Message and audio thread; reads the pad only. */
     juce::AudioBuffer<float> getProcessedSample (bool forExport) const;
 
-    /** Writes this pad's WAV export (mode 1 processed, otherwise raw) and returns its
-        path, or an empty string when nothing was written. */
+    /** Everything besides the sample that shapes a processed sample, read once. */
+    struct ProcessingSettings
+    {
+        float envelope[4] = { 0.0f, 0.0f, 0.0f, 1.0f };
+        float gainDecibels = 0.0f;
+        float pitch = 0.0f;           ///< the pad's semitones
+        float masterPitch = 0.0f;
+        float lowCut = 20.0f;
+        float highCut = 20000.0f;
+        float masterVolume = 1.0f;
+        double sampleRate = 44100.0;  ///< the host's
+        bool bypass = false;          ///< the profile's "bypass": only trim, fades and rate conversion
+        bool forExport = false;       ///< no click-guard fades
+
+        bool operator== (const ProcessingSettings& other) const noexcept;
+        bool operator!= (const ProcessingSettings& other) const noexcept { return ! operator== (other); }
+    };
+
+    /** Reads the pad's envelope, its parameters, the master parameters, the host rate
+        and "bypass" as they are now. Any thread. */
+    ProcessingSettings getProcessingSettings (bool forExport) const;
+
+    /** The processed form of a raw pad sample (channel 0 of source). Pure: any thread;
+        allocates the result, a work buffer and the filter state. */
+    static juce::AudioBuffer<float> processSample (const juce::AudioBuffer<float>& source,
+                                                   const ProcessingSettings& settings);
+
+    /** Writes this pad's WAV export into the user "Exports" folder: mode 1 the
+        processed sample for export at the host rate, any other mode the raw live sample
+        at 44100 Hz; bit depth from the profile's "bit-rate". Returns the file's path, or
+        an empty string for an empty pad or a file that could not be written. */
     juce::String createSampleFile (int mode);
     juce::StringArray generateFiles (int mode) override;
 
-    /** Makes an audio file this pad's imported sample. */
+    /** Makes an audio file this pad's imported and live sample: its first channel as
+        16384 samples at 44100 Hz, the instrument "Imported", and with resetParameters
+        the six sound parameters, the variation and the envelope reset. A file that no
+        registered format reads, or that holds no samples or no usable rate, posts the
+        warning "Sample load failed." and changes nothing. Refused while the pad is busy. */
     void importSampleFile (const juce::File& file, bool resetParameters);
 
     void drawIcon (juce::Graphics& g, int x, int y, int width, int height, bool highlighted) const;

@@ -1,5 +1,7 @@
 #include "PluginProcessor.h"
 
+#include "Model.h"
+
 VelmoraAudioProcessor::BusesProperties VelmoraAudioProcessor::createBuses()
 {
     BusesProperties buses;
@@ -15,6 +17,7 @@ VelmoraAudioProcessor::VelmoraAudioProcessor()
     : juce::AudioProcessor (createBuses()),
       apvts (*this, nullptr, "Parameters", Parameters::createParameterLayout())
 {
+    heldTriggers.reserve (MAX_HELD_TRIGGERS);
     listenTo (apvts);
     parameters.loadStateFromPreset (parameters.current, *this, apvts);
 }
@@ -61,14 +64,142 @@ bool VelmoraAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) 
     return true;
 }
 
-void VelmoraAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+namespace
 {
+    /** A note-on of notes 36 to 43 with a velocity above 0, on any channel; everything
+        else (note-offs too) is ignored. */
+    void triggerFromMidi (Core& core, const juce::MidiMessageMetadata& event)
+    {
+        if (event.numBytes < 3 || (event.data[0] & 0xf0) != 0x90 || event.data[2] == 0)
+            return;
+
+        const int pad = event.data[1] - velmora::FIRST_PAD_NOTE;
+
+        if (pad >= 0 && pad < velmora::NUM_PADS)
+            core.noteOn (core.getPad (pad), event.data[2], false);
+    }
+}
+
+Core::BusPairs VelmoraAudioProcessor::routeBuses (int numChannels) const
+{
+    const auto pairOf = [this, numChannels] (int busIndex)
+    {
+        const auto* bus = busIndex < getBusCount (false) ? getBus (false, busIndex) : nullptr;
+
+        if (bus == nullptr || ! bus->isEnabled() || bus->getNumberOfChannels() != 2)
+            return -1;
+
+        const int firstChannel = getChannelIndexInProcessBlockBuffer (false, busIndex, 0);
+        return firstChannel % 2 == 0 && firstChannel + 1 < numChannels ? firstChannel / 2 : -1;
+    };
+
+    // A pad routed to a bus that the host or the standalone wrapper disabled is heard on
+    // "Master" rather than not at all.
+    BusPairs pairs;
+    const int master = pairOf (0);
+
+    for (int bus = 0; bus < NUM_BUSES; ++bus)
+    {
+        const int own = pairOf (bus);
+        pairs[(size_t) bus] = own >= 0 ? own : master;
+    }
+
+    return pairs;
+}
+
+void VelmoraAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    if (auto* host = getPlayHead())
+        if (const auto position = host->getPosition())
+            sequencer.followHost (*position);
+
+    const auto pairOfBus = routeBuses (buffer.getNumChannels());
+    const int numSamples = buffer.getNumSamples();
+    const int numPairs = juce::jmin (buffer.getNumChannels() / 2, NUM_BUSES);
+
+    // Every pair is written; those without voices stay silent.
     buffer.clear();
+
+    float* pairChannels[2 * NUM_BUSES] = {};
+
+    for (int channel = 0; channel < 2 * numPairs; ++channel)
+        pairChannels[channel] = buffer.getWritePointer (channel);
+
+    // Voices are mixed in spans: every output sample still gets its voices in list
+    // order, as if mixed one sample at a time, but a span ends only where something is
+    // triggered (a note-on, or a step or repeat of the sequencer).
+    int mixedUpTo = 0;
+    const auto mixUpTo = [&] (int sample)
+    {
+        if (sample > mixedUpTo)
+        {
+            mixLiveVoices (pairOfBus, pairChannels, mixedUpTo, sample - mixedUpTo);
+            mixedUpTo = sample;
+        }
+    };
+
+    auto event = midi.cbegin();
+    const auto end = midi.cend();
+
+    for (int i = 0; i < numSamples;)
+    {
+        // Events come sorted by position, so one walk through the buffer serves the block.
+        if (event != end && (*event).samplePosition <= i)
+        {
+            mixUpTo (i);
+
+            for (; event != end && (*event).samplePosition <= i; ++event)
+                if ((*event).samplePosition == i)
+                    triggerFromMidi (*this, *event);
+        }
+
+        if (sequencer.on.load())
+        {
+            runSequencer (i, mixUpTo);
+            ++i;
+        }
+        else
+        {
+            // Up to the next note-on nothing on this thread can trigger.
+            i = event != end ? juce::jlimit (i + 1, numSamples, (*event).samplePosition) : numSamples;
+        }
+    }
+
+    mixUpTo (numSamples);
+}
+
+template <typename MixUpTo>
+void VelmoraAudioProcessor::runSequencer (int sample, MixUpTo& mixUpTo)
+{
+    // The sequencer's step code runs under its lock. Its triggers are held back until
+    // it has run for this sample; then the samples before this one are mixed and the
+    // triggers played, still under the lock, so that a stop (which takes the lock and
+    // fades every voice) never comes between a step and its voices. The lock order is
+    // the sequencer's lock before voiceLock.
+    std::lock_guard<std::mutex> guard (sequencer.lock);
+
+    heldTriggers.clear();
+    holdTriggers (&heldTriggers);
+    sequencer.processSample();
+    holdTriggers (nullptr);
+
+    if (heldTriggers.empty())
+        return;
+
+    mixUpTo (sample);
+
+    for (const auto& trigger : heldTriggers)
+        noteOn (getPad (trigger.pad), trigger.velocity, false);
 }
 
 //==============================================================================
 juce::AudioProcessorEditor* VelmoraAudioProcessor::createEditor()
 {
+    // Opening a window starts loading the networks (and retries a failed load), so
+    // that generation is ready by the time the user asks for it.
+    model->startLoading();
     return new juce::GenericAudioProcessorEditor (*this);
 }
 

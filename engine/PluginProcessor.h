@@ -26,6 +26,11 @@ public:
     void prepareToPlay (double sampleRate, int samplesPerBlock) override;
     void releaseResources() override;
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+    /** Audio thread. Follows the host's transport once per block, triggers pads for
+        note-ons 36 to 43 at their sample, runs the sequencer sample by sample while it
+        plays, and replaces the buffer with the voices mixed into their bus pairs (bus j
+        on channels 2j and 2j + 1; a bus that is disabled is heard on "Master"). The
+        MIDI buffer is left as it came. */
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     using juce::AudioProcessor::processBlock;
 
@@ -47,12 +52,24 @@ public:
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
 
-    static constexpr int NUM_OUTPUT_BUSES = 9;
+    static constexpr int NUM_OUTPUT_BUSES = NUM_BUSES;
 
     juce::AudioProcessorValueTreeState apvts;
 
 private:
     static BusesProperties createBuses();
+
+    /** Audio thread: where each bus is heard in a block of numChannels channels. */
+    BusPairs routeBuses (int numChannels) const;
+
+    /** Audio thread: the sequencer's work for one sample, and the voices it triggers. */
+    template <typename MixUpTo>
+    void runSequencer (int sample, MixUpTo& mixUpTo);
+
+    /** What the sequencer triggered in the current sample; audio thread only. Room for
+        every pad's step and many repeats, so that holding them does not allocate. */
+    static constexpr size_t MAX_HELD_TRIGGERS = 1024;
+    std::vector<HeldTrigger> heldTriggers;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VelmoraAudioProcessor)
 };

@@ -2,6 +2,13 @@
 
 #include "Constants.h"
 #include "Core.h"
+#include "PatternFiles.h"
+#include "WavFileWriter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+#include <limits>
 
 const juce::StringArray Sequencer::MODE_TEXTS { "Step On/Off", "Velocity", "Note Repeat" };
 const juce::StringArray Sequencer::RATE_TEXTS { "1/8", "1/16" };
@@ -69,10 +76,16 @@ void Sequencer::setHostSync (bool sync)
 
 void Sequencer::setNumSteps (int n)
 {
+    // Everything that walks the pattern relies on 1 <= numSteps <= 64: a length the
+    // panel cannot set comes only from a broken state, and the old length is kept.
+    if (std::find (std::begin (NUM_STEPS), std::end (NUM_STEPS), n) == std::end (NUM_STEPS))
+        return;
+
     {
         std::lock_guard<std::mutex> guard (lock);
         const int c = numSteps.load();
 
+        // A longer pattern repeats the old one rather than bringing back hidden cells.
         if (c < n && c > 0)
             for (int i = 0; i < c; ++i)
                 for (int j = 1; j < n / c && c * j + i < MAX_STEPS; ++j)
@@ -123,14 +136,233 @@ void Sequencer::setNote (int s, int pad, const StepNote& note)
 }
 
 //==============================================================================
-// Playing, host sync and the pattern files are built on top of this skeleton.
-
-void Sequencer::followHost (const juce::AudioPlayHead::PositionInfo&) {}
-void Sequencer::processSample() {}
-
-juce::StringArray Sequencer::generateFiles (int)
+double Sequencer::getTempo() const
 {
-    return {};
+    return hostSync.load() ? core.parameters.bpm.load()
+                           : (double) core.parameters.current.bpm;
 }
 
-void Sequencer::convertFromMidi (const juce::String&) {}
+float Sequencer::getSwingAmount() const
+{
+    auto* swing = core.getParam (Parameters::SEQ_SWING);
+    return swing != nullptr ? swing->load() / 100.0f / 3.0f : 0.0f;
+}
+
+int Sequencer::clampedRepeatTimes (const StepNote& cell)
+{
+    // A stored count outside 1 to 6 would flood the pending list on the audio thread.
+    return juce::jlimit (1, MAX_REPEAT_TIMES, cell.repeatTimes);
+}
+
+float Sequencer::repeatSpan (int repeatRate, int stepRate)
+{
+    if (repeatRate == 1 && stepRate == 1)
+        return 2.0f;
+
+    if (repeatRate == 2 && stepRate == 0)
+        return 0.5f;
+
+    return 1.0f;
+}
+
+int Sequencer::repeatVelocityOf (const StepNote& cell, int k, int n)
+{
+    // 64-bit so that a velocity from a broken state cannot overflow the product.
+    const juce::int64 v = cell.velocity;
+    juce::int64 velocity;
+
+    if (cell.repeatVelocity == 0)
+        velocity = v;
+    else if (cell.repeatVelocity == 2)
+        velocity = v * (n - k) / n;
+    else
+        velocity = v * k / n;
+
+    return (int) juce::jlimit ((juce::int64) 1, (juce::int64) 127, velocity);
+}
+
+//==============================================================================
+void Sequencer::followHost (const juce::AudioPlayHead::PositionInfo& info)
+{
+    auto& parameters = core.parameters;
+
+    if (auto hostTempo = info.getBpm())
+        parameters.bpm.store (*hostTempo);
+
+    const bool playing = info.getIsPlaying() || info.getIsRecording();
+
+    if (playing)
+    {
+        if (! parameters.hostPlaying.load())
+        {
+            parameters.hostPlaying.store (true);
+
+            if (hostSync.load() && ! on.load())
+                turnOn (true);
+        }
+
+        if (auto ppq = info.getPpqPosition())
+        {
+            std::lock_guard<std::mutex> guard (lock);
+
+            if (on.load() && hostSync.load())
+                realignTo (*ppq);
+        }
+    }
+    else if (parameters.hostPlaying.load())
+    {
+        parameters.hostPlaying.store (false);
+
+        if (on.load() && hostSync.load())
+            turnOff();
+    }
+}
+
+void Sequencer::realignTo (double ppq)
+{
+    if (std::abs (position - ppq) > 0.1)
+    {
+        // A jump, or a start: the step nearest the host's position, or the one after it
+        // when the step before it has only just fired.
+        double s = std::round (ppq / stepLength);
+
+        if (position - (step.load() - 1) * stepLength < 0.1)
+            s += 1.0;
+
+        // The host's position is outside input: keep the step count in range.
+        step.store ((int) juce::jlimit (0.0, (double) (std::numeric_limits<int>::max() / 2), s));
+    }
+
+    position = ppq;
+}
+
+void Sequencer::processSample()
+{
+    // The caller holds lock. turnOff may have won it after the caller looked at on.
+    if (! on.load())
+        return;
+
+    const double beats = beatsPerSample();
+    advancePending (beats);
+    position += beats;
+
+    const int next = step.load();
+    const float swing = (next % 2 != 0) ? getSwingAmount() : 0.0f;
+
+    if (position >= stepLength * (next + swing))
+        fireStep();
+}
+
+double Sequencer::beatsPerSample() const
+{
+    const double sampleRate = core.parameters.sampleRate.load();
+    const double beats = getTempo() / 60.0 / sampleRate;
+
+    // A tempo or rate from outside that makes no sense stands the sequencer still.
+    return std::isfinite (beats) ? beats : 0.0;
+}
+
+void Sequencer::advancePending (double beats)
+{
+    for (auto it = pending.begin(); it != pending.end();)
+    {
+        it->elapsed += beats;
+
+        if (it->elapsed >= it->target)
+        {
+            core.noteOn (core.getPad (it->pad), it->velocity, false);
+            it = pending.erase (it);
+        }
+        else
+        {
+            ++it;
+        }
+    }
+}
+
+void Sequencer::fireStep()
+{
+    const int patternStep = step.load() % numSteps.load();
+    step.store (step.load() + 1);
+
+    const float sign = (patternStep % 2 == 0) ? 1.0f : -1.0f;
+    const float swingStretch = 1.0f + sign * getSwingAmount();
+    const double span = stepLength * swingStretch;
+    const int stepRate = rate.load();
+
+    for (int pad = 0; pad < velmora::NUM_PADS; ++pad)
+    {
+        const auto& cell = steps[(size_t) patternStep][(size_t) pad];
+
+        if (! cell.on)
+            continue;
+
+        core.noteOn (core.getPad (pad), cell.velocity, false);
+
+        const int n = clampedRepeatTimes (cell);
+        const double factor = repeatSpan (cell.repeatRate, stepRate);
+
+        for (int k = 1; k < n; ++k)
+            pending.push_back ({ 0.0, factor * span * k / n, pad, repeatVelocityOf (cell, k, n) });
+    }
+
+    sendChangeMessage();
+}
+
+//==============================================================================
+juce::StringArray Sequencer::generateFiles (int mode)
+{
+    const double tempo = getTempo();
+
+    // No file has a length at a standing or backward tempo.
+    if (! (tempo > 0.0) || ! std::isfinite (tempo))
+        return {};
+
+    const auto sequence = PatternFiles::createNoteSequence (*this, tempo);
+    const auto file = PatternFiles::createExportFile (core.parameters.current.name, mode == 0 ? ".wav" : ".mid");
+    bool written = false;
+
+    if (mode != 0)
+    {
+        written = PatternFiles::writeMidiFile (sequence, file);
+    }
+    else if (const auto loop = PatternFiles::renderLoop (*this, sequence, tempo))
+    {
+        written = WavFileWriter::write (file, *loop, core.parameters.sampleRate.load(),
+                                        WavFileWriter::bitDepthFromProfile());
+    }
+
+    // A failed write hands nothing to the drag: a partial file is no pattern.
+    if (! written)
+        return {};
+
+    return { file.getFullPathName() };
+}
+
+void Sequencer::convertFromMidi (const juce::String& path)
+{
+    const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (path);
+    const auto hits = PatternFiles::readHits (file, rate.load() == 0 ? 2 : 4, numSteps.load());
+
+    // A file that cannot be read leaves the user's pattern as it was.
+    if (! hits.has_value())
+        return;
+
+    {
+        std::lock_guard<std::mutex> guard (lock);
+
+        for (int s = 0; s < numSteps.load(); ++s)
+            for (auto& cell : steps[(size_t) s])
+                cell = StepNote {};
+
+        for (auto& hit : *hits)
+        {
+            StepNote cell;
+            cell.on = true;
+            cell.velocity = hit.velocity;
+            steps[(size_t) hit.step][(size_t) hit.pad] = cell;
+        }
+    }
+
+    sendChangeMessage();
+}

@@ -20,8 +20,11 @@ class Core;
     - message thread: turnOn, turnOff, setHostSync, setNumSteps, setRate, clear,
       setEditMode, setNote, generateFiles, convertFromMidi;
     - audio thread: followHost once per block, processSample once per sample while on.
-    lock guards the playing state, the pattern and pending. Lock order: lock before
-    Core::voiceLock, never the other way round.
+      Both may call turnOn and turnOff (a host start or stop) and send change messages.
+    lock guards the playing state, the pattern and pending; the audio callback holds it
+    around every processSample while the sequencer plays. Lock order: lock before Core::voiceLock,
+    never the other way round (processSample triggers pads under lock, and turnOff
+    fades the voices under both).
 */
 class Sequencer : public juce::ChangeBroadcaster,
                   public FileExporter
@@ -51,6 +54,9 @@ public:
 
     static constexpr int MAX_STEPS = 64;
 
+    /** The most hits one cell plays: the hit and five repeats. */
+    static constexpr int MAX_REPEAT_TIMES = 6;
+
     static const juce::StringArray MODE_TEXTS;
     static const juce::StringArray RATE_TEXTS;
     static const int NUM_STEPS[3];
@@ -59,10 +65,21 @@ public:
     ~Sequencer() override;
 
     //==============================================================================
-    // Message thread
+    // Message thread (turnOn and turnOff also on the audio thread, from followHost)
+
+    /** Starts from the beginning: step 0 sounds at once, or with fromStart false step 1
+        is the first to sound. Pending repeats are dropped. Takes lock. */
     void turnOn (bool fromStart);
+
+    /** Stops and fades every live voice. Takes lock, then Core::voiceLock. */
     void turnOff();
+
+    /** Following the host: switching it on restarts the sequencer when the host plays
+        and stops it when the host is stopped. */
     void setHostSync (bool sync);
+
+    /** n must be one of NUM_STEPS; any other length (only a broken state brings one)
+        is ignored and the pattern keeps its length. */
     void setNumSteps (int n);
     void setRate (int r);
     void clear();
@@ -72,12 +89,38 @@ public:
     /** Mode 0 writes the pattern rendered as a WAV loop, any other mode a MIDI file. */
     juce::StringArray generateFiles (int mode) override;
 
-    /** Replaces the pattern's cells from a MIDI file. */
+    /** Replaces the pattern's cells from a MIDI file. A file that cannot be read, has
+        no track or is not timed in ticks per quarter note leaves the pattern as it was. */
     void convertFromMidi (const juce::String& path);
 
     //==============================================================================
+    // Any thread
+
+    /** Beats per minute: the host's tempo while synced, else the preset's whole-number tempo. */
+    double getTempo() const;
+
+    /** How far swing moves an odd step, as a fraction of a step: "SEQ_SWING" / 100 / 3. */
+    float getSwingAmount() const;
+
+    /** The note-repeat rules shared by playback and the pattern files. */
+    static int clampedRepeatTimes (const StepNote& cell);
+
+    /** How many steps' worth of time a cell's repeats spread over: 2 for repeats in
+        eighths at a sixteenth step rate, 0.5 for sixteenths at an eighth rate, else 1. */
+    static float repeatSpan (int repeatRate, int stepRate);
+
+    /** Velocity of repeat k (1 to n - 1) of a cell with n hits, 1 to 127. */
+    static int repeatVelocityOf (const StepNote& cell, int k, int n);
+
+    //==============================================================================
     // Audio thread
+
+    /** Once per block, before its first sample: takes the host's tempo and play state,
+        and while synced its transport and position. Takes lock when it re-aligns. */
     void followHost (const juce::AudioPlayHead::PositionInfo& info);
+
+    /** One output sample of stepping: advances the position, fires due repeats and at
+        most one due step through Core::noteOn. The caller holds lock. */
     void processSample();
 
     //==============================================================================
@@ -91,7 +134,8 @@ public:
     std::atomic<int> numSteps { 16 };
     std::atomic<int> step { 0 };
 
-    // Read and written under lock.
+    // Guarded by lock. Only the message thread writes steps and stepLength, so it also
+    // reads them without the lock (exports, pad copy and swap, display).
     double stepLength = 0.25;
     double position = 0.0;
     std::vector<std::vector<StepNote>> steps;
@@ -99,5 +143,10 @@ public:
     std::mutex lock;
 
 private:
+    double beatsPerSample() const;
+    void advancePending (double beats);
+    void fireStep();
+    void realignTo (double ppq);
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Sequencer)
 };

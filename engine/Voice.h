@@ -20,4 +20,9 @@ struct Voice
     int chokeGroup = 0;         ///< 0 is none, 1 to 4
     bool fadingOut = false;
     float fadeFactor = 1.0f;    ///< per-sample decay once fading, a 3 ms time constant
+
+    // cos and sin of panAngle, taken once at the trigger: the mixer would otherwise
+    // compute the same two values for every voice at every sample.
+    float leftGain = 1.0f;
+    float rightGain = 0.0f;
 };

@@ -1,5 +1,8 @@
 #include "ProcessorFixture.h"
 
+#include "TestHome.h"
+#include "engine/Model.h"
+
 void pumpMessages (int milliseconds)
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
@@ -56,4 +59,11 @@ void ProcessorFixture::setParameter (Parameters::ParamID id, float plainValue)
 float ProcessorFixture::param (Parameters::ParamID id)
 {
     return processor->getParam (id)->load();
+}
+
+void ModelFixture::SetUp()
+{
+    ProcessorFixture::SetUp();
+    ASSERT_TRUE (TestHome::installModel());
+    ASSERT_TRUE (Model::getInstance().load());
 }

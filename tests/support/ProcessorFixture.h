@@ -45,3 +45,10 @@ protected:
 
     std::unique_ptr<VelmoraAudioProcessor> processor;
 };
+
+/** A processor in the temporary home with the stand-in networks installed and loaded. */
+class ModelFixture : public ProcessorFixture
+{
+protected:
+    void SetUp() override;
+};

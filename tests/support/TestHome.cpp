@@ -1,6 +1,7 @@
 #include "TestHome.h"
 
 #include "engine/Constants.h"
+#include "engine/Profile.h"
 
 #include <cstdlib>
 
@@ -17,7 +18,7 @@ bool TestHome::isIsolated()
     if (home == juce::File() || ! home.isDirectory())
         return false;
 
-    for (auto& folder : { velmora::USER_DIRECTORY, velmora::COMMON_DIRECTORY,
+    for (auto& folder : { velmora::USER_DIRECTORY, velmora::COMMON_DIRECTORY, Profile::file(),
                           juce::File::getSpecialLocation (juce::File::userHomeDirectory) })
         if (! folder.isAChildOf (home))
             return false;

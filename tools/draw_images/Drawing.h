@@ -19,7 +19,6 @@ namespace colours
     const juce::Colour editor      { 0xff212224 };
     const juce::Colour toolbar     { 0xff151617 };
     const juce::Colour darkPanel   { 0xff111213 };
-    const juce::Colour panel       { 0xff292a2c };
     const juce::Colour buttonOff   { 0xff3f4043 };
     const juce::Colour buttonOver  { 0xff616265 };
     const juce::Colour toggleOver  { 0xff505154 };
@@ -232,8 +231,19 @@ inline void panelBody (juce::Graphics& g, juce::Rectangle<float> r, float corner
     g.drawRoundedRectangle (r.reduced (1.0f), corner, 2.0f);
 }
 
-// A slightly lighter strip along the top of a panel with a groove under it.
-inline void panelHeader (juce::Graphics& g, juce::Rectangle<float> panel, float height, float corner)
+// A dark line with a faint highlight under it, between two parts of a panel.
+inline void groove (juce::Graphics& g, float left, float right, float y)
+{
+    g.setColour (juce::Colour (0xff18191b));
+    g.fillRect (left, y - 1.0f, right - left, 2.0f);
+    g.setColour (juce::Colours::white.withAlpha (0.04f));
+    g.fillRect (left, y + 1.0f, right - left, 2.0f);
+}
+
+// A slightly lighter strip along the top of a panel with a groove under it;
+// the groove stops at grooveRight when that is given.
+inline void panelHeader (juce::Graphics& g, juce::Rectangle<float> panel, float height, float corner,
+                         float grooveRight = -1.0f)
 {
     auto strip = panel.withHeight (height);
     {
@@ -243,10 +253,7 @@ inline void panelHeader (juce::Graphics& g, juce::Rectangle<float> panel, float 
                                                            juce::Colour (0xff2b2c2f), strip.getBottom()));
         g.fillRoundedRectangle (panel.reduced (1.0f), corner);
     }
-    g.setColour (juce::Colour (0xff18191b));
-    g.fillRect (strip.getX() + 2.0f, strip.getBottom() - 1.0f, strip.getWidth() - 4.0f, 2.0f);
-    g.setColour (juce::Colours::white.withAlpha (0.04f));
-    g.fillRect (strip.getX() + 2.0f, strip.getBottom() + 1.0f, strip.getWidth() - 4.0f, 2.0f);
+    groove (g, strip.getX() + 2.0f, grooveRight < 0.0f ? strip.getRight() - 2.0f : grooveRight, strip.getBottom());
 }
 
 // A recessed area that frames a list, a tree or a grid.

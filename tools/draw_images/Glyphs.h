@@ -130,38 +130,38 @@ inline void hihatOpen (juce::Graphics& g, juce::Rectangle<float> r)
     cymbal (g, f, 0.5f, 0.07f, true);
 }
 
-// One clapping hand: a palm with its thumb, leaning by angle about the
-// bottom of the palm.
+// One clapping hand seen from the side: a palm with its thumb, leaning by
+// angle about the bottom of the palm.
 inline void hand (juce::Graphics& g, const Frame& f, float u, float angle, bool thumbRight)
 {
     auto width = f.w (0.28f);
     auto height = f.h (0.6f);
     juce::Rectangle<float> palm (f.x (u) - width * 0.5f, f.y (0.98f) - height, width, height);
 
-    auto thumbX = thumbRight ? palm.getRight() - width * 0.15f : palm.getX() + width * 0.15f;
-    auto thumbTip = thumbX + (thumbRight ? width * 0.55f : -width * 0.55f);
-    juce::Path thumb;
-    thumb.startNewSubPath (thumbX, palm.getBottom() - height * 0.35f);
-    thumb.lineTo (thumbTip, palm.getBottom() - height * 0.62f);
+    juce::Path palmPath;
+    palmPath.addRoundedRectangle (palm, width * 0.45f);
 
-    juce::Path palmOnly;
-    palmOnly.addRoundedRectangle (palm, width * 0.45f);
+    auto side = thumbRight ? 1.0f : -1.0f;
+    auto thumbRoot = juce::Point<float> (palm.getCentreX() + side * width * 0.3f, palm.getBottom() - height * 0.32f);
+    juce::Path thumb;
+    thumb.startNewSubPath (thumbRoot);
+    thumb.lineTo (thumbRoot + juce::Point<float> (side * width * 0.6f, -height * 0.3f));
 
     auto pivot = juce::AffineTransform::rotation (angle, palm.getCentreX(), palm.getBottom());
-    palmOnly.applyTransform (pivot);
+    palmPath.applyTransform (pivot);
     thumb.applyTransform (pivot);
 
-    g.fillPath (palmOnly);
-    draw::stroke (g, thumb, width * 0.32f);
+    g.fillPath (palmPath);
+    draw::stroke (g, thumb, width * 0.34f);
 }
 
-// Clap: two hands meeting, with the crack of the clap above them.
+// Clap: two hands meeting at the fingertips, with the crack of the clap.
 inline void clap (juce::Graphics& g, juce::Rectangle<float> r)
 {
     Frame f { r };
-    hand (g, f, 0.33f, juce::degreesToRadians (18.0f), false);
-    hand (g, f, 0.67f, juce::degreesToRadians (-18.0f), true);
-    burst (g, f.p (0.5f, 0.3f), f.h (0.14f), f.h (0.28f), { juce::degreesToRadians (-45.0f), 0.0f, juce::degreesToRadians (45.0f) },
+    hand (g, f, 0.27f, juce::degreesToRadians (10.0f), false);
+    hand (g, f, 0.73f, juce::degreesToRadians (-10.0f), true);
+    burst (g, f.p (0.5f, 0.32f), f.h (0.14f), f.h (0.3f), { juce::degreesToRadians (-50.0f), 0.0f, juce::degreesToRadians (50.0f) },
            lineWidth * 0.85f);
 }
 
@@ -220,16 +220,15 @@ inline void ride (juce::Graphics& g, juce::Rectangle<float> r)
     cymbal (g, f, 0.45f, 0.17f, false);
 }
 
-// Crash: a tilted cymbal still shaking from the hit.
+// Crash: a tilted cymbal with the burst of the hit above it.
 inline void crash (juce::Graphics& g, juce::Rectangle<float> r)
 {
     Frame f { r };
-    stand (g, f, 0.45f, 0.22f);
-    Frame cymbalFrame { f.r.withTrimmedRight (f.w (0.1f)) };
-    cymbal (g, cymbalFrame, 0.42f, 0.15f, false, juce::degreesToRadians (-16.0f));
-    burst (g, f.p (0.86f, 0.26f), f.h (0.06f), f.h (0.26f),
-           { juce::degreesToRadians (10.0f), juce::degreesToRadians (55.0f), juce::degreesToRadians (100.0f) },
-           lineWidth * 0.8f);
+    Frame lower { f.r.withTrimmedTop (f.h (0.34f)) };
+    stand (g, lower, 0.3f, 0.22f);
+    cymbal (g, lower, 0.3f, 0.14f, false, juce::degreesToRadians (-10.0f));
+    burst (g, f.p (0.5f, 0.3f), f.h (0.1f), f.h (0.3f),
+           { juce::degreesToRadians (-60.0f), 0.0f, juce::degreesToRadians (60.0f) }, lineWidth * 0.8f);
 }
 
 // Hand drum: a tall conga barrel with a band around it.
@@ -345,6 +344,7 @@ inline void gear (juce::Graphics& g, juce::Rectangle<float> r)
     auto inner = outer * 0.74f;
 
     juce::Path path;
+    bool first = true;
     for (int tooth = 0; tooth < 8; ++tooth)
     {
         auto a = juce::MathConstants<float>::twoPi * (float) tooth / 8.0f;
@@ -353,10 +353,11 @@ inline void gear (juce::Graphics& g, juce::Rectangle<float> r)
         for (auto [angle, radius] : points)
         {
             auto point = draw::onCircle (centre, radius, angle);
-            if (path.isEmpty())
+            if (first)
                 path.startNewSubPath (point);
             else
                 path.lineTo (point);
+            first = false;
         }
     }
     path.closeSubPath();
@@ -393,8 +394,8 @@ inline void padlock (juce::Graphics& g, juce::Rectangle<float> r, bool closed)
 inline void refresh (juce::Graphics& g, juce::Point<float> centre, float radius, float width, float head)
 {
     using juce::degreesToRadians;
-    draw::arcArrow (g, centre, radius, degreesToRadians (30.0f), degreesToRadians (140.0f), width, head);
-    draw::arcArrow (g, centre, radius, degreesToRadians (210.0f), degreesToRadians (320.0f), width, head);
+    draw::arcArrow (g, centre, radius, degreesToRadians (10.0f), degreesToRadians (140.0f), width, head);
+    draw::arcArrow (g, centre, radius, degreesToRadians (190.0f), degreesToRadians (320.0f), width, head);
 }
 
 // One arrow going most of the way round a circle.

@@ -148,7 +148,7 @@ void paintGenerateKit (juce::Graphics& g, int w, int h, bool active)
         gr.setColour (fill);
         gr.fillEllipse (circle);
         gr.setColour (arrows);
-        glyphs::refresh (gr, circle.getCentre(), circle.getWidth() * 0.24f, 3.0f, 5.0f);
+        glyphs::refresh (gr, circle.getCentre(), circle.getWidth() * 0.24f, 3.0f, 6.0f);
     });
 }
 
@@ -274,19 +274,15 @@ void paintDrumPanel (juce::Graphics& g, int w, int h)
 {
     juce::Rectangle<float> body ((float) w, (float) h);
     draw::panelBody (g, body, 7.0f);
-    draw::panelHeader (g, body, 90.0f, 7.0f);
+
+    // The six knobs with their names stand in a box of their own at the
+    // right, beside the top row and the sample editor.
+    juce::Rectangle<float> knobs (1312.0f, 14.0f, body.getWidth() - 1312.0f - 12.0f, 512.0f);
+    draw::panelHeader (g, body, 90.0f, 7.0f, knobs.getX() - 8.0f);
+    draw::inset (g, knobs, 10.0f);
 
     // The bottom row of variation, generate, choke and output.
-    g.setColour (juce::Colour (0xff18191b));
-    g.fillRect (2.0f, 537.0f, body.getWidth() - 4.0f, 2.0f);
-    g.setColour (juce::Colours::white.withAlpha (0.04f));
-    g.fillRect (2.0f, 539.0f, body.getWidth() - 4.0f, 2.0f);
-
-    // The six knobs with their names stand in a box of their own.
-    draw::inset (g, { 1312.0f, 14.0f, body.getWidth() - 1312.0f - 12.0f, 512.0f }, 10.0f);
-    g.setColour (juce::Colours::white.withAlpha (0.035f));
-    for (int column = 1; column < 6; ++column)
-        g.fillRect (1312.0f + 106.0f * (float) column, 30.0f, 2.0f, 480.0f);
+    draw::groove (g, 2.0f, body.getWidth() - 2.0f, 538.0f);
 }
 
 void paintSequencerPanel (juce::Graphics& g, int w, int h)
@@ -412,7 +408,7 @@ std::vector<ImageSpec> makeSpecs (const draw::Fonts& fonts)
         { "button_import_sample.png", 248, 174, wideButton (fonts, "Import", [] (juce::Graphics& g, juce::Rectangle<float> r) { glyphs::tray (g, r.reduced (1.0f), false, 2.2f); }) },
         { "button_export_sample.png", 248, 174, wideButton (fonts, "Export", [] (juce::Graphics& g, juce::Rectangle<float> r) { glyphs::dragOut (g, r.reduced (1.5f), 2.2f); }) },
         { "icon_refresh.png",       24,  22, single (colours::textDark, [] (juce::Graphics& g, juce::Rectangle<float> r)
-                                                      { glyphs::refresh (g, r.getCentre(), 6.8f, 2.2f, 4.2f); }) },
+                                                      { glyphs::refresh (g, r.getCentre(), 6.6f, 2.2f, 4.6f); }) },
         { "icon_export.png",        21,  20, single (colours::textLight, [] (juce::Graphics& g, juce::Rectangle<float> r)
                                                       { glyphs::dragOut (g, draw::square (r, 20.0f).reduced (3.0f), 2.0f); }) },
 

@@ -1,0 +1,141 @@
+// The audio callback's cost as a share of the real-time budget of its block, and the
+// cost of building one processed sample.
+// Usage: bench_audio (run by scripts/bench.sh in a temporary home)
+
+#include "BenchSupport.h"
+
+#include "engine/PluginProcessor.h"
+
+#include <juce_events/juce_events.h>
+
+#include <chrono>
+#include <cmath>
+#include <functional>
+#include <cstdio>
+
+namespace
+{
+    constexpr int BLOCK = 512;
+    constexpr int RUNS = 5;
+
+    /** Sets a parameter as the host would. */
+    void set (VelmoraAudioProcessor& processor, Parameters::ParamID id, float plainValue)
+    {
+        auto* parameter = processor.getParameter (id);
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
+    }
+
+    /** Pitch, pan and both cut filters on every pad, so that a build does all its work. */
+    void shapeEveryPad (VelmoraAudioProcessor& processor)
+    {
+        for (int p = 0; p < velmora::NUM_PADS; ++p)
+        {
+            set (processor, Parameters::forPad (Parameters::PAD1_PITCH, p), -3.0f + p);
+            set (processor, Parameters::forPad (Parameters::PAD1_PAN, p), -80.0f + 20.0f * p);
+            set (processor, Parameters::forPad (Parameters::PAD1_LOW, p), 40.0f);
+            set (processor, Parameters::forPad (Parameters::PAD1_HIGH, p), 15000.0f);
+            processor.getPad (p).setBus (p + 1);
+        }
+    }
+
+    /** Seconds of audio at the rate, with all eight pads hit on every sixteenth at
+        120 beats per minute; returns the number of blocks it takes. */
+    int playKit (VelmoraAudioProcessor& processor, double rate, double seconds)
+    {
+        const int sixteenth = (int) (rate * 60.0 / 120.0 / 4.0);
+        const int numBlocks = (int) (rate * seconds) / BLOCK;
+        juce::AudioBuffer<float> buffer (processor.getTotalNumOutputChannels(), BLOCK);
+
+        for (int b = 0; b < numBlocks; ++b)
+        {
+            juce::MidiBuffer midi;
+
+            for (int i = 0; i < BLOCK; ++i)
+                if ((b * BLOCK + i) % sixteenth == 0)
+                    for (int p = 0; p < velmora::NUM_PADS; ++p)
+                        midi.addEvent (juce::MidiMessage::noteOn (1, velmora::FIRST_PAD_NOTE + p, (juce::uint8) (60 + 8 * p)), i);
+
+            processor.processBlock (buffer, midi);
+        }
+
+        return numBlocks;
+    }
+
+    void benchRate (double rate)
+    {
+        VelmoraAudioProcessor processor;
+        processor.prepareToPlay (rate, BLOCK);
+        bench::giveEveryPadASound (processor, 16384);
+        shapeEveryPad (processor);
+
+        const double budget = BLOCK / rate;
+        const auto label = [rate] (const char* what) { return juce::String (what) + " @ " + juce::String ((int) rate) + " Hz"; };
+
+        // The full kit, nine buses: one block's cost, averaged over ten seconds.
+        int blocks = 0;
+        const double kit = bench::bestSeconds ([&] { blocks = playKit (processor, rate, 10.0); }, RUNS);
+        bench::printFigure (label ("kit, 8 pads every 1/16, per block"), kit / blocks, budget);
+
+        // The same while the sequencer runs: mixing then goes sample by sample.
+        processor.sequencer.turnOn (true);
+        const double sequenced = bench::bestSeconds ([&] { blocks = playKit (processor, rate, 10.0); }, RUNS);
+        processor.sequencer.turnOff();
+        bench::printFigure (label ("kit, sequencer running, per block"), sequenced / blocks, budget);
+
+        // 64 voices at once: the block that triggers them, and the blocks that mix all
+        // 64 while they sound. Each run plays them out, as a session would.
+        juce::AudioBuffer<float> buffer (processor.getTotalNumOutputChannels(), BLOCK);
+        juce::MidiBuffer hits, none;
+
+        for (int k = 0; k < 64; ++k)
+            hits.addEvent (juce::MidiMessage::noteOn (1, velmora::FIRST_PAD_NOTE + k % 8, (juce::uint8) 100), 0);
+
+        const auto seconds = [] (const std::function<void()>& work)
+        {
+            const auto start = std::chrono::steady_clock::now();
+            work();
+            return std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+        };
+
+        constexpr int mixBlocks = 20;
+        double triggerBlock = 1.0e9, mixing = 1.0e9;
+
+        for (int run = 0; run < RUNS; ++run)
+        {
+            triggerBlock = std::min (triggerBlock, seconds ([&] { processor.processBlock (buffer, hits); }));
+            mixing = std::min (mixing, seconds ([&] { for (int b = 0; b < mixBlocks; ++b) processor.processBlock (buffer, none); }) / mixBlocks);
+
+            while (! processor.voices.empty())
+                processor.processBlock (buffer, none);
+        }
+
+        bench::printFigure (label ("64 voices, block with their 64 note-ons"), triggerBlock, budget);
+        bench::printFigure (label ("64 voices, mixing block"), mixing, budget);
+
+        // What a trigger would pay for building its sample, without the cache.
+        const double build = bench::bestSeconds ([&] { processor.getPad (3).getProcessedSample (false); }, 50);
+        bench::printFigure (label ("building one processed sample (16384 in)"), build, budget);
+
+        // What a trigger pays with the cache: a comparison and a copy.
+        juce::AudioBuffer<float> scratch (processor.getTotalNumOutputChannels(), 1);
+        const double cachedTrigger = bench::bestSeconds ([&]
+        {
+            processor.noteOn (processor.getPad (3), 100, false);
+            processor.voices.back().position = (int) processor.voices.back().data.size() - 1;
+            processor.processBlock (scratch, none); // ends it, and keeps its storage for the next
+        }, 50);
+        bench::printFigure (label ("one trigger from the cache"), cachedTrigger, budget);
+    }
+}
+
+int main()
+{
+    juce::ScopedJuceInitialiser_GUI framework;
+
+    std::printf ("Audio callback, %d-sample blocks; figures are shares of the block's real-time budget\n", BLOCK);
+
+    for (double rate : { 44100.0, 48000.0, 96000.0 })
+        benchRate (rate);
+
+    return 0;
+}

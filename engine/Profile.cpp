@@ -1,0 +1,30 @@
+#include "Profile.h"
+
+#include "AppFolders.h"
+
+juce::PropertiesFile::Options Profile::options()
+{
+    juce::PropertiesFile::Options options;
+    options.applicationName = AppFolders::PRODUCT;
+    options.filenameSuffix = "profile";
+    options.folderName = AppFolders::MAKER;
+    options.osxLibrarySubFolder = "Application Support";
+    options.commonToAllUsers = true;
+    options.ignoreCaseOfKeyNames = false;
+    options.doNotSave = false;
+    options.millisecondsBeforeSaving = 0;
+    options.storageFormat = juce::PropertiesFile::storeAsCompressedBinary;
+    return options;
+}
+
+juce::File Profile::file()
+{
+   #if JUCE_MAC
+    return options().getDefaultFile();
+   #else
+    // The framework's machine-wide choice on Linux is under /var, which users cannot
+    // write: a store there would never keep a change.
+    return AppFolders::settingsRoot().getChildFile (AppFolders::MAKER)
+                                     .getChildFile (juce::String (AppFolders::PRODUCT) + ".profile");
+   #endif
+}

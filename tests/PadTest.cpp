@@ -1,0 +1,420 @@
+#include "PadSamples.h"
+#include "ProcessorFixture.h"
+#include "ScriptedModules.h"
+#include "TestHome.h"
+
+#include "engine/SampleGenerator.h"
+
+namespace
+{
+    constexpr float AUDITION_GAIN = 90.0f / 127.0f; // velocity 90 at full velocity sensitivity
+
+    std::vector<float> live (const Pad& pad)
+    {
+        return PadSamples::channel (pad.liveSample());
+    }
+
+    /** A Kick generator that takes a while, so that a test can act while the pad is busy. */
+    torch::jit::Module slowKickGenerator()
+    {
+        return scripted::module ("z",
+            "    a = torch.ones(256, 256)\n"
+            "    for i in range(150):\n"
+            "        a = torch.tanh(torch.matmul(a, a) * 0.001)\n"
+            "    return self.value + a.sum() * 0.0\n",
+            scripted::spectrumOf (scripted::hit (2048, 0.5f), 2048));
+    }
+}
+
+class PadTest : public ModelFixture
+{
+protected:
+    void waitForPad (Pad& pad)
+    {
+        ASSERT_TRUE (waitUntil ([&] { return ! pad.isBusy(); }));
+    }
+
+    void generate (Pad& pad, bool audition = false)
+    {
+        pad.generate (audition);
+        waitForPad (pad);
+    }
+
+    size_t voiceCount()
+    {
+        std::lock_guard<std::mutex> guard (processor->voiceLock);
+        return processor->voices.size();
+    }
+
+    float lastVoiceGain()
+    {
+        std::lock_guard<std::mutex> guard (processor->voiceLock);
+        return processor->voices.empty() ? -1.0f : processor->voices.back().gain;
+    }
+
+    /** Checks that the step added one voice of velocity 90 for the pad. */
+    void expectAudition (size_t voicesBefore)
+    {
+        EXPECT_EQ (voiceCount(), voicesBefore + 1) << "one audition";
+        EXPECT_FLOAT_EQ (lastVoiceGain(), AUDITION_GAIN) << "at velocity 90";
+    }
+};
+
+//==============================================================================
+TEST_F (PadTest, TheHistoryKeepsFiftyStepsAndDropsTheOldest)
+{
+    auto& pad = processor->getPad (0);
+    PadSamples::makeLive (pad, PadSamples::hit());
+
+    for (int i = 0; i <= Pad::MAX_HISTORY; ++i)
+    {
+        pad.sampleFile = "snapshot " + juce::String (i);
+        pad.push();
+    }
+
+    ASSERT_EQ (pad.history.size(), 50u);
+    EXPECT_EQ (pad.history.front().sampleFile, "snapshot 1") << "the 51st push dropped the oldest";
+    EXPECT_EQ (pad.history.back().sampleFile, "snapshot 50");
+
+    for (int step = 0; step < 50; ++step)
+        pad.previousSample();
+
+    EXPECT_TRUE (pad.history.empty());
+    EXPECT_EQ (pad.redo.size(), 50u);
+    EXPECT_EQ (pad.sampleFile, "snapshot 1");
+
+    const auto voicesBefore = voiceCount();
+    pad.previousSample();
+    EXPECT_EQ (pad.redo.size(), 50u) << "a 51st step back does nothing";
+    EXPECT_EQ (voiceCount(), voicesBefore) << "and plays nothing";
+}
+
+TEST_F (PadTest, APushWithoutASampleRecordsNothing)
+{
+    auto& pad = processor->getPad (1);
+    pad.redo.push_back ({});
+    pad.sampleFile = "/library/kept.sample";
+
+    pad.push();
+
+    EXPECT_TRUE (pad.history.empty());
+    EXPECT_EQ (pad.redo.size(), 1u);
+    EXPECT_EQ (pad.sampleFile, "/library/kept.sample");
+}
+
+TEST_F (PadTest, GeneratePreviousAndNextAuditionAtNinetyAndFollowTheSnapshots)
+{
+    auto& pad = processor->getPad (2);
+    setParameter (Parameters::forPad (Parameters::PAD1_VELSENS, 2), 100.0f);
+
+    auto voices = voiceCount();
+    generate (pad, true);
+    expectAudition (voices);
+    const auto first = live (pad);
+    const auto firstLatent = pad.latent;
+    pad.sampleFile = "/library/first.sample"; // saved to the library
+
+    voices = voiceCount();
+    generate (pad, true);
+    expectAudition (voices);
+    const auto second = live (pad);
+    ASSERT_NE (first, second);
+    EXPECT_TRUE (pad.sampleFile.isEmpty()) << "a new sample is not in the library";
+
+    voices = voiceCount();
+    pad.previousSample();
+    expectAudition (voices);
+    EXPECT_EQ (live (pad), first);
+    EXPECT_EQ (pad.latent, firstLatent);
+    EXPECT_EQ (pad.sampleFile, "/library/first.sample");
+    EXPECT_EQ (pad.redo.size(), 1u);
+
+    voices = voiceCount();
+    pad.nextSample();
+    expectAudition (voices);
+    EXPECT_EQ (live (pad), second);
+    EXPECT_TRUE (pad.sampleFile.isEmpty());
+    EXPECT_TRUE (pad.redo.empty());
+
+    voices = voiceCount();
+    pad.nextSample();
+    EXPECT_EQ (voiceCount(), voices) << "nothing to redo, nothing played";
+}
+
+TEST_F (PadTest, ANewGenerationAfterAStepBackClearsTheRedoList)
+{
+    auto& pad = processor->getPad (3);
+    generate (pad);
+    generate (pad);
+    pad.previousSample();
+    ASSERT_EQ (pad.redo.size(), 1u);
+
+    generate (pad);
+
+    EXPECT_TRUE (pad.redo.empty());
+    EXPECT_EQ (pad.history.size(), 1u);
+}
+
+TEST_F (PadTest, NoAuditionWhileTheSequencerPlaysButStepsAreAlwaysHeard)
+{
+    auto& pad = processor->getPad (4);
+    setParameter (Parameters::forPad (Parameters::PAD1_VELSENS, 4), 100.0f);
+    generate (pad);
+    processor->sequencer.turnOn (true);
+
+    ChangeCounter changes (pad);
+    auto voices = voiceCount();
+    generate (pad, true);
+
+    EXPECT_EQ (voiceCount(), voices) << "no audition while the sequencer plays";
+    EXPECT_GE (changes.delivered(), 1) << "a change message instead";
+
+    voices = voiceCount();
+    pad.previousSample();
+    expectAudition (voices);
+
+    voices = voiceCount();
+    pad.nextSample();
+    expectAudition (voices);
+
+    processor->sequencer.turnOff();
+}
+
+TEST_F (PadTest, ABusyPadStartsNothingElse)
+{
+    auto& pad = processor->getPad (0);
+    generate (pad);
+    generate (pad);
+    pad.previousSample();
+
+    const auto slow = slowKickGenerator();
+    scripted::ScopedModule replaced (0, slow);
+    const auto historyBefore = pad.history.size();
+
+    pad.generate (false);
+    ASSERT_TRUE (waitUntil ([&] { return scripted::calls (slow) == 1; })) << "the generation is under way";
+    ASSERT_TRUE (pad.isBusy());
+    pad.generate (false);
+    pad.selectInstrument (4, 0);
+    const auto redoWhileBusy = pad.redo.size();
+    pad.previousSample();
+    pad.nextSample();
+    processor->copyPad (0, 5);
+    processor->swapPads (0, 6);
+    waitForPad (pad);
+
+    EXPECT_EQ (scripted::calls (slow), 1) << "one generation";
+    EXPECT_EQ (pad.history.size(), historyBefore + 1);
+    EXPECT_EQ (redoWhileBusy, 0u);
+    EXPECT_EQ (pad.instrument, 4) << "the choice is kept for the next generation";
+    EXPECT_EQ (processor->getPad (5).liveSample().getNumSamples(), 0) << "no copy from a busy pad";
+    EXPECT_EQ (processor->getPad (6).liveSample().getNumSamples(), 0) << "no swap with a busy pad";
+}
+
+TEST_F (PadTest, SelectingAnInstrumentKeepsTheOldOneInTheHistoryAndPlaysTheNew)
+{
+    auto& pad = processor->getPad (0);
+    setParameter (Parameters::forPad (Parameters::PAD1_VELSENS, 0), 100.0f);
+    generate (pad);
+    const auto kick = live (pad);
+
+    ChangeCounter changes (pad);
+    const auto voices = voiceCount();
+    pad.selectInstrument (1, 2);
+    EXPECT_EQ (changes.delivered(), 0) << "no change message at the start";
+    waitForPad (pad);
+
+    expectAudition (voices);
+    EXPECT_EQ (pad.instrument, 1);
+    EXPECT_EQ (pad.genre, 2);
+    EXPECT_EQ (pad.liveSample().getNumSamples(), 17152);
+    ASSERT_EQ (pad.history.size(), 1u);
+    EXPECT_EQ (pad.history.back().instrument, 0);
+    EXPECT_EQ (pad.history.back().genre, 0);
+    EXPECT_EQ (PadSamples::channel (pad.history.back().sample), kick);
+
+    pad.selectInstrument (6, -1);
+    waitForPad (pad);
+    EXPECT_EQ (pad.genre, -1) << "an unknown genre is stored as it is";
+    EXPECT_EQ (pad.instrument, 6);
+}
+
+//==============================================================================
+namespace
+{
+    constexpr Parameters::ParamID SOUND_PARAMETERS[] = {
+        Parameters::PAD1_GAIN, Parameters::PAD1_VELSENS, Parameters::PAD1_PAN, Parameters::PAD1_PITCH,
+        Parameters::PAD1_LOW, Parameters::PAD1_HIGH, Parameters::PAD1_VAR
+    };
+
+    /** What travels with a pad's sound, for comparing pads before and after. */
+    struct Sound
+    {
+        std::vector<float> sample, imported;
+        Pad::Latent latent;
+        int instrument, bus;
+        std::vector<float> envelope, parameters;
+        std::vector<int> cellsOn;
+        std::vector<int> velocities;
+
+        bool operator== (const Sound& other) const
+        {
+            return sample == other.sample && imported == other.imported && latent == other.latent
+                && instrument == other.instrument && bus == other.bus && envelope == other.envelope
+                && parameters == other.parameters && cellsOn == other.cellsOn && velocities == other.velocities;
+        }
+    };
+}
+
+class PadSounds : public PadTest
+{
+protected:
+    Sound soundOf (int index)
+    {
+        auto& pad = processor->getPad (index);
+        Sound sound { live (pad), PadSamples::channel (pad.imported), pad.latent, pad.instrument, pad.bus,
+                      { std::begin (pad.envelope), std::end (pad.envelope) }, {}, {}, {} };
+
+        for (auto id : SOUND_PARAMETERS)
+            sound.parameters.push_back (param (Parameters::forPad (id, index)));
+
+        for (int s = 0; s < Sequencer::MAX_STEPS; ++s)
+        {
+            sound.cellsOn.push_back (processor->sequencer.steps[(size_t) s][(size_t) index].on ? 1 : 0);
+            sound.velocities.push_back (processor->sequencer.steps[(size_t) s][(size_t) index].velocity);
+        }
+
+        return sound;
+    }
+
+    /** Gives a pad a sound of its own, different for every seed. */
+    void makeSound (int index, int seed)
+    {
+        auto& pad = processor->getPad (index);
+        pad.instrument = seed % 13;
+        generate (pad);
+        pad.imported.setSize (1, 16384);
+        pad.imported.clear();
+        pad.imported.setSample (0, 10, 0.1f * (float) seed);
+        pad.bus = seed % 9;
+        pad.genre = seed % 3;
+        pad.sampleFile = "/library/" + juce::String (seed) + ".sample";
+
+        for (int point = 0; point < 4; ++point)
+            pad.setEnvelope ((Pad::Envelope) point, 0.1f * (float) (point + seed % 3));
+
+        const float values[] = { -3.0f + (float) seed, 10.0f * (float) seed, -40.0f + (float) seed, 2.0f + (float) seed,
+                                 100.0f * (float) seed, 5000.0f + (float) seed, 10.0f + (float) seed };
+
+        for (size_t i = 0; i < 7; ++i)
+            setParameter (Parameters::forPad (SOUND_PARAMETERS[i], index), values[i]);
+
+        for (int s = 0; s < Sequencer::MAX_STEPS; ++s)
+        {
+            Sequencer::StepNote cell;
+            cell.on = (s + seed) % 3 == 0;
+            cell.velocity = 20 + seed + s;
+            processor->sequencer.setNote (s, index, cell);
+        }
+    }
+};
+
+TEST_F (PadSounds, CopyingPadTwoOntoPadFiveCopiesItsSound)
+{
+    makeSound (1, 2);
+    generate (processor->getPad (4));
+    makeSound (4, 5);
+    const auto source = soundOf (1);
+    const auto target = soundOf (4);
+    auto& five = processor->getPad (4);
+    const auto historyOfFive = five.history.size();
+
+    processor->copyPad (1, 4);
+
+    EXPECT_TRUE (soundOf (1) == source) << "pad 2 stays as it was";
+    const auto copied = soundOf (4);
+    EXPECT_EQ (copied.sample, source.sample);
+    EXPECT_EQ (copied.imported, source.imported);
+    EXPECT_EQ (copied.latent, source.latent);
+    EXPECT_EQ (copied.instrument, source.instrument);
+    EXPECT_EQ (copied.envelope, source.envelope);
+    EXPECT_EQ (copied.parameters, source.parameters);
+
+    const int numSteps = processor->sequencer.numSteps.load();
+
+    for (int s = 0; s < Sequencer::MAX_STEPS; ++s)
+    {
+        const auto& expected = s < numSteps ? source : target;
+        EXPECT_EQ (copied.cellsOn[(size_t) s], expected.cellsOn[(size_t) s]) << "step " << s;
+        EXPECT_EQ (copied.velocities[(size_t) s], expected.velocities[(size_t) s]) << "step " << s;
+    }
+
+    EXPECT_EQ (copied.bus, target.bus) << "pad 5 keeps its bus";
+    EXPECT_EQ (five.genre, 5 % 3) << "and its genre";
+    EXPECT_EQ (five.sampleFile, "/library/5.sample");
+    EXPECT_EQ (five.history.size(), historyOfFive);
+}
+
+TEST_F (PadSounds, SwappingTwiceRestoresBothPads)
+{
+    makeSound (2, 3);
+    makeSound (6, 7);
+    const auto three = soundOf (2);
+    const auto seven = soundOf (6);
+    const auto historyOfThree = processor->getPad (2).history.size();
+
+    processor->swapPads (2, 6);
+
+    auto swappedThree = soundOf (6);
+    auto swappedSeven = soundOf (2);
+    const int numSteps = processor->sequencer.numSteps.load();
+
+    // Steps beyond the pattern length stay with their pad.
+    for (int s = numSteps; s < Sequencer::MAX_STEPS; ++s)
+    {
+        std::swap (swappedThree.cellsOn[(size_t) s], swappedSeven.cellsOn[(size_t) s]);
+        std::swap (swappedThree.velocities[(size_t) s], swappedSeven.velocities[(size_t) s]);
+    }
+
+    EXPECT_TRUE (swappedThree == three) << "pad 7 now has pad 3's sound";
+    EXPECT_TRUE (swappedSeven == seven) << "pad 3 now has pad 7's sound";
+    EXPECT_EQ (processor->getPad (2).genre, 3 % 3) << "genres stay";
+    EXPECT_EQ (processor->getPad (2).sampleFile, "/library/3.sample");
+    EXPECT_EQ (processor->getPad (2).history.size(), historyOfThree);
+
+    processor->swapPads (2, 6);
+
+    EXPECT_TRUE (soundOf (2) == three);
+    EXPECT_TRUE (soundOf (6) == seven);
+}
+
+TEST_F (PadTest, EnvelopeValuesAreClampedToTheSample)
+{
+    auto& pad = processor->getPad (0);
+
+    struct Case { Pad::Envelope point; float value, stored; };
+
+    for (const auto c : { Case { Pad::SAMPLE_START, -0.5f, 0.0f }, Case { Pad::SAMPLE_END, 1.7f, 1.0f },
+                          Case { Pad::FADE_IN, 0.25f, 0.25f }, Case { Pad::FADE_OUT, 1.0f, 1.0f } })
+    {
+        pad.setEnvelope (c.point, c.value);
+        EXPECT_EQ (pad.envelope[c.point], c.stored) << "value " << c.value;
+    }
+}
+
+TEST_F (PadTest, DestroyingTheProcessorWaitsForARunningGenerationThatStillReadsParameters)
+{
+    const auto slow = slowKickGenerator();
+    scripted::ScopedModule replaced (0, slow);
+
+    // With an audition the generation reads the pad's parameters after the network
+    // returns, while the processor is already being destroyed.
+    for (int i = 0; i < 8; ++i)
+        processor->getPad (i).generate (true);
+
+    ASSERT_TRUE (waitUntil ([&] { return scripted::calls (slow) >= 1; }));
+    ASSERT_TRUE (processor->getPad (0).isBusy());
+
+    processor.reset();
+    EXPECT_EQ (scripted::calls (slow), 1) << "the Kick pad's generation ran to its end";
+}

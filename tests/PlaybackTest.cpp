@@ -1,0 +1,465 @@
+#include "PadSamples.h"
+#include "ProcessorFixture.h"
+
+#include "engine/Profile.h"
+
+#include <cmath>
+
+namespace
+{
+    constexpr int BLOCK = 512;
+
+    /** A host that is stopped at 120 beats per minute. */
+    struct StubPlayHead : juce::AudioPlayHead
+    {
+        juce::Optional<PositionInfo> getPosition() const override
+        {
+            PositionInfo info;
+            info.setBpm (120.0);
+            info.setIsPlaying (false);
+            info.setPpqPosition (0.0);
+            return info;
+        }
+    };
+
+    float velocityGain (float sensitivity, int velocity)
+    {
+        return (1.0f - sensitivity / 100.0f) + (sensitivity / 100.0f) * (float) velocity / 127.0f;
+    }
+
+    float panAngle (int pan)
+    {
+        return (float) ((pan + 100.0) * (juce::MathConstants<double>::pi / 2.0) / 200.0);
+    }
+}
+
+class Playback : public ProcessorFixture
+{
+protected:
+    void SetUp() override
+    {
+        ProcessorFixture::SetUp();
+        processor->setPlayHead (&playHead);
+        processor->prepareToPlay (44100.0, BLOCK);
+
+        for (int i = 0; i < velmora::NUM_PADS; ++i)
+            PadSamples::makeLive (pad (i), PadSamples::hit (4000 + 1000 * i));
+    }
+
+    void TearDown() override
+    {
+        processor->setPlayHead (nullptr);
+        ProcessorFixture::TearDown();
+    }
+
+    Pad& pad (int i) { return processor->getPad (i); }
+
+    /** One block through the audio callback; the buffer starts out full of noise, which
+        the callback must replace. */
+    juce::AudioBuffer<float> process (juce::MidiBuffer& midi, int numSamples = BLOCK)
+    {
+        juce::AudioBuffer<float> buffer (processor->getTotalNumOutputChannels(), numSamples);
+
+        for (int c = 0; c < buffer.getNumChannels(); ++c)
+            for (int i = 0; i < numSamples; ++i)
+                buffer.setSample (c, i, 0.25f);
+
+        processor->processBlock (buffer, midi);
+        return buffer;
+    }
+
+    juce::AudioBuffer<float> process()
+    {
+        juce::MidiBuffer none;
+        return process (none);
+    }
+
+    static juce::MidiBuffer notes (std::initializer_list<std::pair<juce::MidiMessage, int>> events)
+    {
+        juce::MidiBuffer midi;
+
+        for (auto& [message, offset] : events)
+            midi.addEvent (message, offset);
+
+        return midi;
+    }
+
+    static juce::MidiMessage noteOn (int note, int velocity = 127, int channel = 1)
+    {
+        return juce::MidiMessage::noteOn (channel, note, (juce::uint8) velocity);
+    }
+
+    /** What channel (left or right) of a single voice of pad i must hold, sample by
+        sample, when it was triggered at offset with that gain and pan angle. */
+    std::vector<float> expectedSide (int i, int offset, float gain, float angle, bool left, int numSamples = BLOCK)
+    {
+        const auto played = PadSamples::channel (pad (i).getProcessedSample (false));
+        const float side = left ? std::cos (angle) : std::sin (angle);
+        std::vector<float> expected ((size_t) numSamples, 0.0f);
+
+        for (int k = offset; k < numSamples && k - offset < (int) played.size(); ++k)
+            expected[(size_t) k] = played[(size_t) (k - offset)] * gain * 1.0f * side;
+
+        return expected;
+    }
+
+    static bool isSilent (const juce::AudioBuffer<float>& buffer, int channel)
+    {
+        return buffer.findMinMax (channel, 0, buffer.getNumSamples()) == juce::Range<float>();
+    }
+
+    StubPlayHead playHead;
+};
+
+//==============================================================================
+TEST_F (Playback, NoteSoundsFromItsOffsetOnItsBusPairOnly)
+{
+    pad (2).setBus (3);
+    auto midi = notes ({ { noteOn (38), 100 } });
+    const auto out = process (midi);
+
+    ASSERT_EQ (out.getNumChannels(), 18);
+    EXPECT_EQ (PadSamples::channel (out, 6), expectedSide (2, 100, 1.0f, panAngle (0), true));
+    EXPECT_EQ (PadSamples::channel (out, 7), expectedSide (2, 100, 1.0f, panAngle (0), false));
+    EXPECT_EQ (out.getSample (6, 99), 0.0f);
+    EXPECT_NE (out.getSample (6, 101), 0.0f);
+
+    for (int c = 0; c < 18; ++c)
+        EXPECT_TRUE (c == 6 || c == 7 || isSilent (out, c)) << "channel " << c;
+}
+
+TEST_F (Playback, PanLawSendsConstantPower)
+{
+    struct Case { int pan; float left; float right; };
+
+    for (const auto& c : { Case { -100, 1.0f, 0.0f }, Case { 0, 0.70710677f, 0.70710677f }, Case { 100, 0.0f, 1.0f } })
+    {
+        setParameter (Parameters::PAD1_PAN, (float) c.pan);
+        processor->noteOn (pad (0), 127, false);
+        ASSERT_EQ (processor->voices.size(), 1u);
+        EXPECT_NEAR (processor->voices[0].leftGain, c.left, 1e-6f) << "pan " << c.pan;
+        EXPECT_NEAR (processor->voices[0].rightGain, c.right, 1e-6f) << "pan " << c.pan;
+        EXPECT_FLOAT_EQ (processor->voices[0].panAngle, panAngle (c.pan));
+        processor->voices.clear();
+    }
+
+    // Fully left: the right channel stays silent through the callback.
+    setParameter (Parameters::PAD1_PAN, -100.0f);
+    auto midi = notes ({ { noteOn (36), 0 } });
+    const auto out = process (midi);
+    EXPECT_EQ (PadSamples::channel (out, 0), expectedSide (0, 0, 1.0f, panAngle (-100), true));
+    EXPECT_TRUE (isSilent (out, 1));
+}
+
+TEST_F (Playback, VelocitySensitivityScalesTheHit)
+{
+    struct Case { float sensitivity; int velocity; float gain; };
+
+    for (const auto& c : { Case { 100, 127, 1.0f }, Case { 100, 64, 64.0f / 127.0f }, Case { 0, 1, 1.0f },
+                           Case { 0, 127, 1.0f }, Case { 50, 1, velocityGain (50, 1) } })
+    {
+        setParameter (Parameters::PAD2_VELSENS, c.sensitivity);
+        auto midi = notes ({ { noteOn (37, c.velocity), 10 } });
+        const auto out = process (midi);
+
+        EXPECT_EQ (PadSamples::channel (out, 0), expectedSide (1, 10, velocityGain (c.sensitivity, c.velocity), panAngle (0), true))
+            << "sensitivity " << c.sensitivity << ", velocity " << c.velocity;
+        EXPECT_NEAR (velocityGain (c.sensitivity, c.velocity), c.gain, 1e-6f);
+        processor->voices.clear();
+    }
+}
+
+TEST_F (Playback, VelocitiesOutsideTheMidiRangeAreClamped)
+{
+    processor->noteOn (pad (0), 500, false);
+    processor->noteOn (pad (0), -3, false);
+    ASSERT_EQ (processor->voices.size(), 2u);
+    EXPECT_FLOAT_EQ (processor->voices[0].gain, 1.0f);
+    EXPECT_FLOAT_EQ (processor->voices[1].gain, 1.0f / 127.0f);
+}
+
+TEST_F (Playback, OnlyNoteOnsOfThePadNotesTrigger)
+{
+    auto ignored = notes ({ { noteOn (36, 0), 0 }, { juce::MidiMessage::noteOff (1, 36, (juce::uint8) 100), 1 },
+                            { noteOn (35), 2 }, { noteOn (44), 3 }, { juce::MidiMessage::controllerEvent (1, 7, 100), 4 } });
+    const auto silent = process (ignored);
+
+    EXPECT_TRUE (processor->voices.empty());
+
+    for (int c = 0; c < silent.getNumChannels(); ++c)
+        EXPECT_TRUE (isSilent (silent, c));
+
+    auto lastPad = notes ({ { noteOn (43, 127, 16), 0 } });
+    const auto before = lastPad;
+    process (lastPad);
+
+    ASSERT_EQ (processor->voices.size(), 1u);
+    EXPECT_EQ (processor->voices[0].data.size(), (size_t) pad (7).getProcessedSample (false).getNumSamples());
+
+    // The MIDI buffer is left as it came.
+    ASSERT_EQ (lastPad.getNumEvents(), before.getNumEvents());
+    EXPECT_EQ (juce::MemoryBlock ((*lastPad.begin()).data, 3), juce::MemoryBlock ((*before.begin()).data, 3));
+}
+
+TEST_F (Playback, TwoNoteOnsAtOneSampleMakeTwoVoices)
+{
+    auto midi = notes ({ { noteOn (36), 5 }, { noteOn (36), 5 } });
+    const auto out = process (midi);
+
+    EXPECT_EQ (processor->voices.size(), 2u);
+    const auto single = expectedSide (0, 5, 1.0f, panAngle (0), true);
+    EXPECT_FLOAT_EQ (out.getSample (0, 300), single[300] + single[300]);
+}
+
+TEST_F (Playback, ChokeGroupFadesEarlierHits)
+{
+    setParameter (Parameters::PAD1_CHOKE, 1.0f);
+    setParameter (Parameters::PAD2_CHOKE, 1.0f);
+
+    // Pad 3 is in no group and is never choked.
+    processor->noteOn (pad (2), 100, false);
+
+    // Two hits of pad 1, 10 ms apart.
+    auto midi = notes ({ { noteOn (36), 0 }, { noteOn (36), 441 } });
+    process (midi);
+
+    ASSERT_EQ (processor->voices.size(), 3u);
+    const auto& first = processor->voices[1];
+    const float fadeFactor = (float) std::exp (-1.0 / (44100.0 * 0.003));
+    EXPECT_FALSE (processor->voices[0].fadingOut);
+    EXPECT_TRUE (first.fadingOut);
+    EXPECT_FALSE (processor->voices[2].fadingOut);
+    EXPECT_FLOAT_EQ (first.fadeFactor, fadeFactor);
+    EXPECT_NEAR (first.fadeGain, std::pow (fadeFactor, (float) (BLOCK - 441)), 1e-5f);
+
+    // A hit of another pad of group 1 fades the second hit too.
+    processor->noteOn (pad (1), 100, false);
+    EXPECT_TRUE (processor->voices[2].fadingOut);
+    EXPECT_FALSE (processor->voices[0].fadingOut);
+
+    // After 28 ms of fading a choked hit is below -80 dB.
+    juce::MidiBuffer none;
+    process (none, 1235);
+    ASSERT_FALSE (processor->voices.empty());
+    EXPECT_LT (processor->voices[1].fadeGain, 1.0e-4f);
+}
+
+TEST_F (Playback, MutedAndUnsoloedPadsMakeNoVoiceButStillFlash)
+{
+    ChangeCounter changes (pad (0));
+    setParameter (Parameters::PAD1_MUTE, 1.0f);
+    changes.delivered();
+    const int before = changes.count;
+
+    auto midi = notes ({ { noteOn (36), 0 } });
+    process (midi);
+    EXPECT_TRUE (processor->voices.empty());
+    EXPECT_EQ (changes.delivered(), before + 1);
+
+    setParameter (Parameters::PAD1_MUTE, 0.0f);
+    setParameter (Parameters::PAD2_SOLO, 1.0f);
+    auto both = notes ({ { noteOn (36), 0 }, { noteOn (37), 0 } });
+    process (both);
+
+    ASSERT_EQ (processor->voices.size(), 1u);
+    EXPECT_EQ (processor->voices[0].data.size(), (size_t) pad (1).getProcessedSample (false).getNumSamples());
+}
+
+TEST_F (Playback, EmptyPadMakesNoVoiceButStillFlashes)
+{
+    PadSamples::makeLive (pad (4), {});
+    ChangeCounter changes (pad (4));
+
+    processor->noteOn (pad (4), 100, false);
+
+    EXPECT_TRUE (processor->voices.empty());
+    EXPECT_EQ (changes.delivered(), 1);
+}
+
+TEST_F (Playback, BypassPlaysInTheCentre)
+{
+    ScopedProfileValue bypass (Profile::BYPASS, true);
+    setParameter (Parameters::PAD1_PAN, -100.0f);
+
+    auto midi = notes ({ { noteOn (36), 0 } });
+    const auto out = process (midi);
+
+    EXPECT_EQ (PadSamples::channel (out, 0), expectedSide (0, 0, 1.0f, juce::MathConstants<float>::pi / 4.0f, true));
+    EXPECT_EQ (PadSamples::channel (out, 0), PadSamples::channel (out, 1));
+}
+
+TEST_F (Playback, PadOnADisabledBusIsHeardOnMaster)
+{
+    processor->disableNonMainBuses();
+    ASSERT_EQ (processor->getTotalNumOutputChannels(), 2);
+
+    pad (2).setBus (3);
+    auto midi = notes ({ { noteOn (38), 20 } });
+    const auto out = process (midi);
+
+    EXPECT_EQ (PadSamples::channel (out, 0), expectedSide (2, 20, 1.0f, panAngle (0), true));
+    EXPECT_EQ (PadSamples::channel (out, 1), expectedSide (2, 20, 1.0f, panAngle (0), false));
+}
+
+TEST_F (Playback, LongRunLeavesNoFinishedVoice)
+{
+    processor->disableNonMainBuses();
+
+    for (int i = 0; i < velmora::NUM_PADS; ++i)
+        pad (i).setBus ((i * 3) % 9);
+
+    juce::Random random (7);
+    size_t mostVoices = 0;
+
+    for (int b = 0; b < 400; ++b)
+    {
+        juce::MidiBuffer midi;
+
+        for (int offset = 0; offset < BLOCK; offset += 64)
+            midi.addEvent (noteOn (36 + random.nextInt (8), 1 + random.nextInt (127)), offset);
+
+        process (midi);
+        mostVoices = std::max (mostVoices, processor->voices.size());
+
+        for (const auto& voice : processor->voices)
+            ASSERT_LT (voice.position, (int) voice.data.size());
+    }
+
+    // No voice outlives its data: the longest sample plays out within its own length.
+    const int longest = pad (7).getProcessedSample (false).getNumSamples();
+
+    for (int played = 0; played <= longest; played += BLOCK)
+        process();
+
+    EXPECT_GT (mostVoices, 8u);
+    EXPECT_TRUE (processor->voices.empty());
+}
+
+TEST_F (Playback, OfflineTriggersMixIntoOnePairWhateverTheBus)
+{
+    pad (0).setBus (5);
+    ChangeCounter changes (pad (0));
+
+    processor->noteOn (pad (0), 127, true);
+
+    EXPECT_TRUE (processor->voices.empty());
+    ASSERT_EQ (processor->offlineVoices.size(), 1u);
+    EXPECT_EQ (changes.delivered(), 0);
+
+    const auto left = expectedSide (0, 0, 1.0f, panAngle (0), true, 4000);
+    const auto right = expectedSide (0, 0, 1.0f, panAngle (0), false, 4000);
+
+    for (int i = 0; i < 4000; ++i)
+    {
+        float l = 1.0f, r = 1.0f;
+        Core::mixVoices (processor->offlineVoices, l, r);
+        ASSERT_EQ (l, left[(size_t) i]) << i;
+        ASSERT_EQ (r, right[(size_t) i]) << i;
+    }
+
+    EXPECT_TRUE (processor->offlineVoices.empty());
+}
+
+TEST_F (Playback, RepeatedTriggersPlayTheSameSamplesAsAFreshBuild)
+{
+    // The second hit reuses what the first built; a change of the sound rebuilds.
+    processor->noteOn (pad (0), 127, false);
+    processor->noteOn (pad (0), 127, false);
+    setParameter (Parameters::PAD1_PITCH, 3.0f);
+    processor->noteOn (pad (0), 127, false);
+    PadSamples::makeLive (pad (0), PadSamples::make (4000, [] (int i) { return i == 2000 ? 0.5f : 0.0f; }));
+    processor->noteOn (pad (0), 127, false);
+
+    ASSERT_EQ (processor->voices.size(), 4u);
+    EXPECT_EQ (processor->voices[0].data, processor->voices[1].data);
+    EXPECT_EQ (processor->voices[3].data, PadSamples::channel (pad (0).getProcessedSample (false)));
+    EXPECT_NE (processor->voices[2].data, processor->voices[1].data);
+    EXPECT_NE (processor->voices[3].data, processor->voices[2].data);
+}
+
+//==============================================================================
+namespace
+{
+    /** A processor with a busy kit: choke groups, pans, buses, and a pattern with note
+        repeats at a fast tempo. */
+    std::unique_ptr<VelmoraAudioProcessor> busyKit()
+    {
+        auto processor = std::make_unique<VelmoraAudioProcessor>();
+        processor->prepareToPlay (44100.0, BLOCK);
+
+        const auto set = [&processor] (Parameters::ParamID id, float value)
+        {
+            auto* parameter = processor->getParameter (id);
+            parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+        };
+
+        for (int i = 0; i < velmora::NUM_PADS; ++i)
+        {
+            auto& pad = processor->getPad (i);
+            PadSamples::makeLive (pad, PadSamples::hit (1500 + 700 * i));
+            pad.setBus (i % 4);
+            set (Parameters::forPad (Parameters::PAD1_PAN, i), -90.0f + 25.0f * i);
+            set (Parameters::forPad (Parameters::PAD1_CHOKE, i), (float) (i % 3));
+        }
+
+        processor->parameters.current.bpm = 900;
+        auto& sequencer = processor->sequencer;
+
+        for (int step = 0; step < 16; ++step)
+            for (int pad = 0; pad < velmora::NUM_PADS; ++pad)
+                if ((step + pad) % 3 == 0)
+                    sequencer.setNote (step, pad, { true, 40 + 5 * pad, 1 + (step % 4), step % 3, 0 });
+
+        sequencer.turnOn (true);
+        return processor;
+    }
+}
+
+TEST (PlaybackSpans, MixingInSpansEqualsMixingSampleBySample)
+{
+    constexpr int LENGTH = 32 * BLOCK;
+
+    // MIDI hits on top of the pattern, some at the same sample as a step.
+    std::vector<std::pair<int, int>> hits; // sample, note
+
+    for (int k = 0; k < 60; ++k)
+        hits.push_back ({ (k * 997) % LENGTH, 36 + (k * 5) % 8 });
+
+    std::sort (hits.begin(), hits.end());
+
+    const auto render = [&hits] (int blockSize)
+    {
+        auto processor = busyKit();
+        juce::AudioBuffer<float> output (18, LENGTH);
+        juce::AudioBuffer<float> block (18, blockSize);
+
+        for (int start = 0; start < LENGTH; start += blockSize)
+        {
+            juce::MidiBuffer midi;
+
+            for (auto& [sample, note] : hits)
+                if (sample >= start && sample < start + blockSize)
+                    midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100), sample - start);
+
+            processor->processBlock (block, midi);
+
+            for (int c = 0; c < 18; ++c)
+                output.copyFrom (c, start, block, c, 0, blockSize);
+        }
+
+        return output;
+    };
+
+    const auto inSpans = render (BLOCK);
+    const auto sampleBySample = render (1);
+
+    for (int c = 0; c < 18; ++c)
+        ASSERT_EQ (PadSamples::channel (inSpans, c), PadSamples::channel (sampleBySample, c)) << "channel " << c;
+
+    float loudest = 0.0f;
+
+    for (int c = 0; c < 8; ++c)
+        loudest = std::max (loudest, inSpans.getMagnitude (c, 0, LENGTH));
+
+    EXPECT_GT (loudest, 0.1f);
+}

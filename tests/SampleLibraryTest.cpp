@@ -273,7 +273,7 @@ TEST_F (SampleLibrary, ASampleThatCannotBeDeletedKeepsItsEntry)
     EXPECT_EQ (entryNames(), (std::vector<juce::String> { "Stuck.sample" }));
 }
 
-TEST_F (SampleLibrary, LoadingASampleSetsThePadAndMarksItAsALibrarySample)
+TEST_F (SampleLibrary, LoadingASampleSetsThePadMarksItAsALibrarySampleAndAuditionsIt)
 {
     const auto file = writeSampleFile ("Shaker.sample", 7, 900);
     start();
@@ -286,6 +286,12 @@ TEST_F (SampleLibrary, LoadingASampleSetsThePadAndMarksItAsALibrarySample)
     EXPECT_EQ (samplesOf (pad.liveSample()), samplesOf (gridSample (900, 8)));
     EXPECT_EQ (pad.sampleFile, file.getFullPathName());
     EXPECT_GE (changes.delivered(), 1);
+
+    // Heard once at velocity 90: with full velocity sensitivity the voice's gain is 90 / 127.
+    std::lock_guard<std::mutex> guard (processor->voiceLock);
+    ASSERT_EQ (processor->voices.size(), 1u);
+    EXPECT_FLOAT_EQ (processor->voices[0].gain, 90.0f / 127.0f);
+    EXPECT_EQ (processor->voices[0].data.size(), 900u);
 }
 
 TEST_F (SampleLibrary, LoadingIntoAGeneratingPadTakesNeitherSoundNorAudition)

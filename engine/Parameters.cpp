@@ -331,12 +331,19 @@ namespace
 }
 
 //==============================================================================
-std::unique_ptr<juce::XmlElement> Parameters::saveState (Core& core, juce::AudioProcessorValueTreeState& tree,
-                                                         bool toPresetFile, bool asNew, bool* presetWritten)
+std::unique_ptr<juce::XmlElement> Parameters::createStateXml (Core& core, juce::AudioProcessorValueTreeState& tree,
+                                                              bool forPresetFile)
 {
     auto root = std::make_unique<juce::XmlElement> (ROOT_TAG);
     root->setAttribute ("name", current.name);
     root->setAttribute ("bpm", core.sequencer.hostSync.load() ? bpm.load() : (double) current.bpm);
+
+    if (! forPresetFile)
+    {
+        root->setAttribute ("file", current.file);
+        root->setAttribute ("date", current.date);
+        root->setAttribute ("factory", current.isFactory ? 1 : 0);
+    }
 
     if (auto parameterXml = tree.copyState().createXml())
         root->addChildElement (parameterXml.release());
@@ -344,17 +351,18 @@ std::unique_ptr<juce::XmlElement> Parameters::saveState (Core& core, juce::Audio
     for (int i = 0; i < velmora::NUM_PADS; ++i)
         root->addChildElement (createPadXml (core.getPad (i)).release());
 
-    root->addChildElement (createSequencerXml (core.sequencer, ! toPresetFile).release());
+    root->addChildElement (createSequencerXml (core.sequencer, ! forPresetFile).release());
+    return root;
+}
 
+std::unique_ptr<juce::XmlElement> Parameters::saveState (Core& core, juce::AudioProcessorValueTreeState& tree,
+                                                         bool toPresetFile, bool asNew, bool* presetWritten)
+{
+    auto root = createStateXml (core, tree, toPresetFile);
     dirty.store (false);
 
     if (! toPresetFile)
-    {
-        root->setAttribute ("file", current.file);
-        root->setAttribute ("date", current.date);
-        root->setAttribute ("factory", current.isFactory ? 1 : 0);
         return root;
-    }
 
     const bool written = writePresetFile (*root, asNew);
 

@@ -98,6 +98,11 @@ public:
     std::unique_ptr<juce::XmlElement> saveState (Core& core, juce::AudioProcessorValueTreeState& tree,
                                                  bool toPresetFile, bool asNew, bool* presetWritten = nullptr);
 
+    /** The kit document alone, as a preset file or as the plug-in state holds it;
+        nothing is written and the modified flag is left alone. */
+    std::unique_ptr<juce::XmlElement> createStateXml (Core& core, juce::AudioProcessorValueTreeState& tree,
+                                                      bool forPresetFile);
+
     /** The "Pad" element of one pad. */
     static std::unique_ptr<juce::XmlElement> createPadXml (Pad& pad);
 

@@ -1,6 +1,7 @@
 #include "StateTestKit.h"
 
 #include "engine/StateCoding.h"
+#include "TestHome.h"
 
 #include <functional>
 #include <regex>
@@ -370,4 +371,33 @@ TEST_F (Presets, ATempoThatCannotBePlayedKeepsTheTempoInEffect)
     parameters().loadStateFromPreset (parameters().userPresets[0], *processor, processor->apvts);
     EXPECT_EQ (parameters().current.bpm, 133);
     EXPECT_EQ (parameters().current.name, "No tempo");
+}
+
+TEST_F (Presets, TheBuiltFactoryPresetsStartTheProgramWithEightSoundingPads)
+{
+    ASSERT_TRUE (TestHome::installFactoryPresets()) << "the build makes them with tools/make_presets";
+    start();
+
+    EXPECT_GE (parameters().factoryPresets.size(), 4u);
+    EXPECT_GE (parameters().factoryCategories.size(), 2u);
+    ASSERT_NE (factoryPreset ("Default.velmora"), nullptr);
+    EXPECT_EQ (parameters().current.name, "Default");
+
+    for (int i = 0; i < velmora::NUM_PADS; ++i)
+    {
+        auto& pad = processor->getPad (i);
+        ASSERT_GT (pad.liveSample().getNumSamples(), 0) << "pad " << i + 1;
+        EXPECT_GT (pad.liveSample().getMagnitude (0, 0, pad.liveSample().getNumSamples()), 0.05f) << "pad " << i + 1;
+
+        processor->noteOn (pad, 100, false);
+    }
+
+    std::lock_guard<std::mutex> guard (processor->voiceLock);
+    EXPECT_EQ (processor->voices.size(), 8u) << "every pad sounds when hit";
+
+    auto sequencerCells = 0;
+    for (auto& step : processor->sequencer.steps)
+        for (auto& cell : step)
+            sequencerCells += cell.on ? 1 : 0;
+    EXPECT_GT (sequencerCells, 0) << "the default kit comes with a pattern";
 }

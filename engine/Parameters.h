@@ -15,9 +15,14 @@ class Pad;
     the editor's view state. It also owns the parameter table and the state format.
 
     Threads: everything runs on the message thread except where noted. The
-    "parameters" thread (run) reads the sample library's overviews once, under
-    libraryLock. hostPlaying, bpm and sampleRate are written by the audio thread or
-    the host's preparation call and read anywhere; dirty is written from any thread.
+    "parameters" thread (run) reads the sample library's overviews once, one entry
+    at a time under libraryLock, which saveSample, deleteSample and renameSample
+    take too, and the sample browser while it copies the entries. hostPlaying, bpm
+    and sampleRate are written by the audio thread or the host's preparation call and
+    read anywhere; dirty is written from any thread.
+
+    Everything stored outside (host states, preset and sample files) is read
+    leniently and defensively: a value that cannot be used keeps the one in place.
 */
 class Parameters : private juce::Thread
 {

@@ -27,13 +27,18 @@ if [ "$fuzz_seconds" -gt 0 ]; then
 
   corpus="$(mktemp -d "${TMPDIR:-/tmp}/velmora-corpus.XXXXXX")"
   mkdir -p "$fuzz_build/findings"
+  echo "test.sh: fuzzing the state and file readers for ${fuzz_seconds} s (log: $fuzz_build/fuzz.log)"
   "$top/tests/run-isolated.sh" "$fuzz_build/fuzz/state_fuzzer" \
     -max_total_time="$fuzz_seconds" -timeout=10 -print_final_stats=1 \
-    -artifact_prefix="$fuzz_build/findings/" "$corpus" "$top/tests/data/state" || fuzz_status=$?
+    -artifact_prefix="$fuzz_build/findings/" "$corpus" "$top/tests/data/state" \
+    > "$fuzz_build/fuzz.log" 2>&1 || fuzz_status=$?
   rm -rf "$corpus"
 
   if [ "$fuzz_status" -ne 0 ]; then
+    tail -n 60 "$fuzz_build/fuzz.log" >&2
     echo "test.sh: fuzzing found a fault (exit $fuzz_status); the input is in $fuzz_build/findings/" >&2
+  else
+    grep -E "^Done|^stat::number_of_executed_units" "$fuzz_build/fuzz.log" || true
   fi
 fi
 

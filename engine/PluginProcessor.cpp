@@ -1,6 +1,6 @@
 #include "PluginProcessor.h"
 
-#include "Model.h"
+#include "EditorFactory.h"
 
 VelmoraAudioProcessor::BusesProperties VelmoraAudioProcessor::createBuses()
 {
@@ -197,10 +197,7 @@ void VelmoraAudioProcessor::runSequencer (int sample, MixUpTo& mixUpTo)
 //==============================================================================
 juce::AudioProcessorEditor* VelmoraAudioProcessor::createEditor()
 {
-    // Opening a window starts loading the networks (and retries a failed load), so
-    // that generation is ready by the time the user asks for it.
-    model->startLoading();
-    return new juce::GenericAudioProcessorEditor (*this);
+    return createVelmoraEditor (*this);
 }
 
 bool VelmoraAudioProcessor::hasEditor() const                       { return true; }

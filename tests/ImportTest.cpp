@@ -5,7 +5,6 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <dlfcn.h>
 
 namespace
 {
@@ -72,20 +71,6 @@ namespace
         return PadSamples::channel (buffer);
     }
 
-    /** Plain Xvfb runs no window manager, so some window-state atoms that the framework
-        names do not exist, and X reports an error for them. The standalone application
-        ignores such errors; a test program that shows a window must do the same, or
-        Xlib's default handler ends it. */
-    void ignoreXErrors()
-    {
-        using Handler = int (*) (void*, void*);
-        using SetHandler = Handler (*) (Handler);
-
-        if (auto* x11 = dlopen ("libX11.so.6", RTLD_NOW))
-            if (auto setHandler = (SetHandler) dlsym (x11, "XSetErrorHandler"))
-                setHandler ([] (void*, void*) { return 0; });
-    }
-
     /** The warning box the import posts, once the message thread has shown it. */
     juce::AlertWindow* shownWarning()
     {
@@ -111,7 +96,6 @@ class Import : public ProcessorFixture
 protected:
     void SetUp() override
     {
-        ignoreXErrors();
         ProcessorFixture::SetUp();
         folder = TestHome::root().getChildFile ("audio");
         folder.deleteRecursively();

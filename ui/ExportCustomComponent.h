@@ -1,0 +1,27 @@
+#pragma once
+
+#include "engine/FileExporter.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+/**
+    A pop-up menu item that, when the mouse is pressed on it, asks its exporter for
+    export files and drags them out of the application. Message thread.
+*/
+class ExportCustomComponent : public juce::PopupMenu::CustomComponent
+{
+public:
+    ExportCustomComponent (const juce::Image& image, FileExporter* exporter, int mode);
+    ~ExportCustomComponent() override;
+
+    void mouseDown (const juce::MouseEvent& event) override;
+    void paint (juce::Graphics& g) override;
+    void getIdealSize (int& idealWidth, int& idealHeight) override;
+
+    juce::Image image;
+    FileExporter* exporter;   ///< not owned; outlives the menu
+    int mode;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ExportCustomComponent)
+};

@@ -1,0 +1,4 @@
+#include "LookAndFeel.h"
+
+LookAndFeel::LookAndFeel() = default;
+LookAndFeel::~LookAndFeel() = default;

@@ -142,6 +142,32 @@ TEST_F (EditorWindow, BackdropFadesInOnceAndHidesAtOnce)
     EXPECT_FALSE (e.animator.isAnimating());
 }
 
+TEST_F (EditorWindow, ABackdropCallFromAThreadThatIsAskedToExitGivesUp)
+{
+    // The window waits for its update check without a time-out while the check may be
+    // waiting for the message thread to show the backdrop: that wait must end.
+    struct Caller : juce::Thread
+    {
+        explicit Caller (VelmoraAudioProcessorEditor& e) : juce::Thread ("backdrop caller"), editor (e) {}
+
+        void run() override
+        {
+            started.signal();
+            editor.showBackDrop();
+        }
+
+        VelmoraAudioProcessorEditor& editor;
+        juce::WaitableEvent started;
+    };
+
+    Caller caller (*editor);
+    caller.startThread();
+    ASSERT_TRUE (caller.started.wait (10000));
+
+    caller.stopThread (-1); // the message thread delivers nothing while it waits here
+    EXPECT_FALSE (editor->backDrop.isVisible());
+}
+
 TEST_F (EditorWindow, AppliesTheStoredDisplayScaling)
 {
     EXPECT_EQ (editor->getTransform().mat00, 1.0f);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Pad.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <vector>
@@ -19,7 +21,7 @@ class Model;
 class ImportedVariation
 {
 public:
-    static constexpr int LENGTH = 16384;
+    static constexpr int LENGTH = Pad::IMPORTED_LENGTH;
     static constexpr int PADDING = 768;
     static constexpr int FFT_SIZE = 2048;
     static constexpr int HOP = 512;

@@ -36,7 +36,6 @@ const int Pad::INSTRUMENT_ICON_SIZES[NUM_INSTRUMENTS] = {
 
 namespace
 {
-    constexpr int AUDITION_VELOCITY = 90;
     constexpr int ICON_CELLS = 9;
 
     juce::Image instrumentStrip (int instrument)
@@ -480,7 +479,7 @@ juce::StringArray Pad::generateFiles (int mode)
 //==============================================================================
 namespace
 {
-    constexpr int IMPORTED_LENGTH = 16384;
+    constexpr int IMPORTED_LENGTH = Pad::IMPORTED_LENGTH;
 
     // Decoded samples at the start of an MP3 stream that are the decoder's lead-in.
     constexpr int MP3_OFFSET = 576;

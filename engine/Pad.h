@@ -46,6 +46,15 @@ public:
     static constexpr int IMPORTED = 13;
     static constexpr int MAX_HISTORY = 50;
 
+    /** Length of an imported sample at 44100 Hz; variations rely on exactly this. */
+    static constexpr int IMPORTED_LENGTH = 16384;
+
+    /** Values in one latent vector of a generator. */
+    static constexpr int LATENT_SIZE = 128;
+
+    /** Velocity of the hits that let the user hear a pad's new sound. */
+    static constexpr int AUDITION_VELOCITY = 90;
+
     /** The generator's input: a list of [1, 128] vectors (one once a generated
         instrument has run). Kept as plain floats so that only the code that calls the
         networks needs the runtime's headers. */

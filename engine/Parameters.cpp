@@ -126,10 +126,9 @@ namespace
     const juce::String PRESET_EXTENSION = ".velmora";
     const juce::String SAMPLE_EXTENSION = ".sample";
 
-    constexpr int LATENT_SIZE = 128;
-    constexpr int IMPORTED_LENGTH = 16384;
-    constexpr int AUDITION_VELOCITY = 90;
-    constexpr int NUM_BUSES = 9;
+    constexpr int LATENT_SIZE = Pad::LATENT_SIZE;
+    constexpr int IMPORTED_LENGTH = Pad::IMPORTED_LENGTH;
+    constexpr int NUM_BUSES = Core::NUM_BUSES;
 
     // The tempo box's range; a stored tempo of 0 or below cannot be played at all.
     constexpr int MIN_TEMPO = 10;
@@ -137,7 +136,7 @@ namespace
 
     constexpr int MIN_VELOCITY = 1;
     constexpr int MAX_VELOCITY = 127;
-    constexpr int MAX_REPEAT_TIMES = 6;
+    constexpr int MAX_REPEAT_TIMES = Sequencer::MAX_REPEAT_TIMES;
 
     constexpr int SEARCH_FILES = juce::File::findFiles | juce::File::ignoreHiddenFiles;
     constexpr int SEARCH_FOLDERS = juce::File::findDirectories | juce::File::ignoreHiddenFiles;
@@ -812,7 +811,7 @@ void Parameters::loadSample (Pad& pad, const juce::File& file)
     pad.sampleFile = file.getFullPathName();
 
     if (! pad.generating.load())
-        pad.core.noteOn (pad, AUDITION_VELOCITY, false);
+        pad.core.noteOn (pad, Pad::AUDITION_VELOCITY, false);
 }
 
 bool Parameters::saveSample (Pad& pad)

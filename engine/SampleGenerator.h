@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Pad.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 class Core;
@@ -21,7 +23,7 @@ class Pad;
 class SampleGenerator
 {
 public:
-    static constexpr int LATENT_SIZE = 128;
+    static constexpr int LATENT_SIZE = Pad::LATENT_SIZE;
 
     /** Attempts at most, when results stay quiet at a small variation amount; the
         last one is kept. */

@@ -11,18 +11,9 @@ using namespace statetest;
 
 namespace
 {
-    class Presets : public testing::Test
+    class Presets : public FreshFolders
     {
     protected:
-        // Each case starts from empty folders, also when one program runs them all.
-        void SetUp() override { clearFolders(); }
-        void TearDown() override { processor.reset(); clearFolders(); }
-
-        static void clearFolders()
-        {
-            velmora::USER_DIRECTORY.deleteRecursively();
-            velmora::COMMON_DIRECTORY.deleteRecursively();
-        }
 
         /** Writes a preset file as the program writes one, made by a processor of its own. */
         static void writePreset (const juce::File& folder, const juce::String& relativePath, const juce::String& name,
@@ -95,7 +86,6 @@ namespace
             return a + juce::File::getSeparatorString() + b;
         }
 
-        std::unique_ptr<VelmoraAudioProcessor> processor;
     };
 }
 

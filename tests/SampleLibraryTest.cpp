@@ -11,18 +11,9 @@ using namespace statetest;
 
 namespace
 {
-    class SampleLibrary : public testing::Test
+    class SampleLibrary : public FreshFolders
     {
     protected:
-        // Each case starts from empty folders, also when one program runs them all.
-        void SetUp() override { clearFolders(); }
-        void TearDown() override { processor.reset(); clearFolders(); }
-
-        static void clearFolders()
-        {
-            velmora::USER_DIRECTORY.deleteRecursively();
-            velmora::COMMON_DIRECTORY.deleteRecursively();
-        }
 
         void start() { processor = std::make_unique<VelmoraAudioProcessor>(); }
 
@@ -70,7 +61,6 @@ namespace
             return std::regex_match (text.toStdString(), std::regex (pattern));
         }
 
-        std::unique_ptr<VelmoraAudioProcessor> processor;
     };
 
     /** Makes a file that cannot be deleted while the guard lives: immutable for root,

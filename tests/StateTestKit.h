@@ -233,4 +233,21 @@ namespace statetest
         juce::Base64::convertFromBase64 (out, padElement.getStringAttribute ("sample"));
         return out.getMemoryBlock();
     }
+
+    /** Each case starts from empty user and machine-wide folders, also when one
+        program runs them all, and ends with its processor gone. */
+    class FreshFolders : public testing::Test
+    {
+    protected:
+        void SetUp() override { clearFolders(); }
+        void TearDown() override { processor.reset(); clearFolders(); }
+
+        static void clearFolders()
+        {
+            velmora::USER_DIRECTORY.deleteRecursively();
+            velmora::COMMON_DIRECTORY.deleteRecursively();
+        }
+
+        std::unique_ptr<VelmoraAudioProcessor> processor;
+    };
 }

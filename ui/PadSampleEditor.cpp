@@ -9,7 +9,6 @@
 
 namespace
 {
-    constexpr int AUDITION_VELOCITY = 90;
     constexpr int COLUMNS = 640;
     constexpr float LEFT = 5.0f;               // x of a value of 0
     constexpr float SPAN = (float) COLUMNS;    // pixels for a value of 1
@@ -97,7 +96,7 @@ void PadSampleEditor::mouseDown (const juce::MouseEvent&)
     if (hoverHandle == NO_HANDLE)
     {
         if (! pad.generating.load())
-            pad.core.noteOn (pad, AUDITION_VELOCITY, false);
+            pad.core.noteOn (pad, Pad::AUDITION_VELOCITY, false);
 
         return;
     }

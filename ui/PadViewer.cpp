@@ -10,7 +10,6 @@
 
 namespace
 {
-    constexpr int AUDITION_VELOCITY = 90;
     constexpr int DRAG_THRESHOLD = 6;
     constexpr int FADE_MILLISECONDS = 100;
     constexpr int LAST_FLASH_FRAME = 20;
@@ -128,7 +127,7 @@ void PadViewer::mouseDown (const juce::MouseEvent&)
     }
 
     if (! pad.generating.load())
-        pad.core.noteOn (pad, AUDITION_VELOCITY, false);
+        pad.core.noteOn (pad, Pad::AUDITION_VELOCITY, false);
 }
 
 void PadViewer::mouseDrag (const juce::MouseEvent& event)

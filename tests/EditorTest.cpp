@@ -1,0 +1,344 @@
+// The window: layout, the view it opens with, the backdrop, the 16 ms tick and the
+// change messages of the tiles and the preset browser.
+
+#include "EditorFixture.h"
+#include "engine/Profile.h"
+
+namespace
+{
+    using Bounds = juce::Rectangle<int>;
+
+    struct Placed
+    {
+        const char* name;
+        juce::Component* component;
+        Bounds bounds;
+    };
+}
+
+using EditorWindow = EditorFixture;
+
+TEST_F (EditorWindow, LaysOutTheToolbarAndBarsAt1000x512)
+{
+    auto& e = *editor;
+    ASSERT_EQ (e.getBounds(), Bounds (0, 0, 1000, 512));
+
+    const Placed table[] = {
+        { "kit view",     &e.kitViewButton,       { 217, 9, 92, 29 } },
+        { "generate kit", &e.generateKitButton,   { 282, 9, 27, 29 } },
+        { "sequencer",    &e.sequencerViewButton, { 334, 9, 92, 29 } },
+        { "play",         &e.playButton,          { 439, 9, 29, 29 } },
+        { "bpm",          &e.bpmSlider,           { 481, 9, 54, 29 } },
+        { "sync",         &e.syncButton,          { 548, 9, 49, 29 } },
+        { "previous",     &e.prevPresetButton,    { 631, 18, 12, 11 } },
+        { "next",         &e.nextPresetButton,    { 643, 18, 12, 11 } },
+        { "preset name",  &e.presetNameButton,    { 655, 9, 223, 29 } },
+        { "settings",     &e.settingsButton,      { 963, 15, 15, 17 } },
+        { "export",       &e.exportButton,        { 924, 15, 14, 17 } },
+        { "save",         &e.savePresetButton,    { 878, 17, 11, 13 } }, // 13 asked, 11 left
+        { "pad panel",    e.padPanel.get(),       { 10, 158, 979, 314 } },
+        { "seq panel",    &e.seqPanel,            { 1000, 158, 979, 314 } },
+        { "presets",      &e.presetLoadPanel,     { 10, 512, 979, 314 } },
+        { "samples",      &e.padSamplePanel,      { 590, 512, 410, 334 } },
+        { "hint bar",     &e.hintLabel,           { 0, 482, 1000, 30 } },
+        { "backdrop",     &e.backDrop,            { 0, 0, 1000, 512 } },
+    };
+
+    for (const auto& row : table)
+        EXPECT_EQ (row.component->getBounds(), row.bounds) << row.name;
+
+    ASSERT_EQ (e.padViewers.size(), 8);
+
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ (e.padViewers[i]->getPosition(), juce::Point<int> (10 + 123 * i, 57)) << "tile " << i;
+}
+
+TEST_F (EditorWindow, LaterToolbarCutsGetWhatIsLeftOnANarrowWindow)
+{
+    editor->setSize (700, 40);
+
+    EXPECT_EQ (editor->presetNameButton.getBounds(), Bounds (655, 9, 45, 22));
+    EXPECT_EQ (editor->settingsButton.getWidth(), 0);
+    EXPECT_EQ (editor->savePresetButton.getWidth(), 0);
+    EXPECT_EQ (editor->hintLabel.getBounds(), Bounds (0, 10, 700, 30));
+    EXPECT_EQ (editor->padPanel->getPosition(), juce::Point<int> (10, 158));
+    EXPECT_EQ (editor->seqPanel.getPosition(), juce::Point<int> (700, 158));
+}
+
+TEST_F (EditorWindow, OpensWithTheViewTheEngineKept)
+{
+    auto& parameters = processor->parameters;
+    parameters.kitView = false;
+    parameters.presetBrowserOpen = true;
+    parameters.sampleBrowserOpen = true;
+    parameters.selectedPad = 3;
+    openEditor();
+
+    EXPECT_FALSE (editor->kitViewButton.getToggleState());
+    EXPECT_TRUE (editor->sequencerViewButton.getToggleState());
+    EXPECT_TRUE (editor->presetNameButton.getToggleState());
+    EXPECT_EQ (editor->padPanel->getPosition(), juce::Point<int> (-1000, 158));
+    EXPECT_EQ (editor->seqPanel.getPosition(), juce::Point<int> (10, 158));
+    EXPECT_EQ (editor->presetLoadPanel.getPosition(), juce::Point<int> (10, 158));
+    EXPECT_EQ (editor->padSamplePanel.getPosition(), juce::Point<int> (590, 148));
+
+    EXPECT_EQ (&editor->padPanel->pad, &processor->getPad (3));
+
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ (editor->padViewers[i]->selected, i == 3) << "tile " << i;
+}
+
+TEST_F (EditorWindow, OpensWithTheDefaultViewAndToggles)
+{
+    EXPECT_TRUE (editor->kitViewButton.getToggleState());
+    EXPECT_FALSE (editor->sequencerViewButton.getToggleState());
+    EXPECT_FALSE (editor->presetNameButton.getToggleState());
+    EXPECT_FALSE (editor->playButton.getToggleState());
+    EXPECT_FALSE (editor->syncButton.getToggleState());
+    EXPECT_TRUE (editor->padViewers[0]->selected);
+    EXPECT_FALSE (editor->backDrop.isVisible());
+
+    processor->sequencer.setHostSync (true);
+    openEditor();
+    EXPECT_TRUE (editor->syncButton.getToggleState());
+}
+
+TEST_F (EditorWindow, KeepsTheBrowserAndHintBarInFrontAndTheBackdropBelowThem)
+{
+    auto& e = *editor;
+    EXPECT_TRUE (e.padSamplePanel.isAlwaysOnTop());
+    EXPECT_TRUE (e.hintLabel.isAlwaysOnTop());
+
+    e.showBackDrop();
+    const int backDropIndex = e.getIndexOfChildComponent (&e.backDrop);
+
+    EXPECT_TRUE (e.backDrop.isVisible());
+    EXPECT_GT (backDropIndex, e.getIndexOfChildComponent (e.padPanel.get()));
+    EXPECT_GT (backDropIndex, e.getIndexOfChildComponent (&e.presetLoadPanel));
+    EXPECT_LT (backDropIndex, e.getIndexOfChildComponent (&e.padSamplePanel));
+    EXPECT_LT (backDropIndex, e.getIndexOfChildComponent (&e.hintLabel));
+}
+
+TEST_F (EditorWindow, BackdropFadesInOnceAndHidesAtOnce)
+{
+    auto& e = *editor;
+
+    e.showBackDrop();
+    EXPECT_TRUE (e.backDrop.isVisible());
+    EXPECT_TRUE (e.animator.isAnimating (&e.backDrop));
+    finishAnimations();
+    EXPECT_EQ (e.backDrop.getAlpha(), 1.0f);
+
+    e.showBackDrop(); // already fully shown: no new fade
+    EXPECT_FALSE (e.animator.isAnimating (&e.backDrop));
+
+    e.hideBackDrop();
+    EXPECT_FALSE (e.backDrop.isVisible());
+    finishAnimations();
+    EXPECT_FALSE (e.backDrop.isVisible());
+
+    e.hideBackDrop(); // not showing: only hidden
+    EXPECT_FALSE (e.backDrop.isVisible());
+    EXPECT_FALSE (e.animator.isAnimating());
+}
+
+TEST_F (EditorWindow, AppliesTheStoredDisplayScaling)
+{
+    EXPECT_EQ (editor->getTransform().mat00, 1.0f);
+
+    Core::getProfile().setValue (Profile::SCALING, 150);
+    openEditor();
+    EXPECT_FLOAT_EQ (editor->getTransform().mat00, 1.5f);
+    EXPECT_EQ (editor->getWidth(), 1000);
+}
+
+//==============================================================================
+TEST_F (EditorWindow, ShowsAHintAfterTheMouseRestsFor14Ticks)
+{
+    auto& e = *editor;
+
+    hover (e.savePresetButton);
+    tick(); // finds the button
+    tick (13);
+    EXPECT_EQ (e.hintLabel.getText(), "");
+    tick();
+    EXPECT_EQ (e.hintLabel.getText(), "Save preset");
+
+    hover (e.exportButton);
+    tick();
+    EXPECT_EQ (e.hintLabel.getText(), "");
+    tick (14);
+    EXPECT_EQ (e.hintLabel.getText(), "Export drum kit & pattern");
+
+    hover (e.settingsButton); // no help text: an empty bar
+    tick (20);
+    EXPECT_EQ (e.hintLabel.getText(), "");
+}
+
+TEST_F (EditorWindow, HintsOfTheWindowWaitWhileADialogIsModal)
+{
+    auto& e = *editor;
+    hover (e.savePresetButton);
+    tick (15);
+    ASSERT_EQ (e.hintLabel.getText(), "Save preset");
+
+    juce::Component dialog;
+    e.addAndMakeVisible (dialog);
+    dialog.setBounds (0, 0, 10, 10);
+    dialog.enterModalState (false);
+
+    tick (20); // a shown hint stays
+    EXPECT_EQ (e.hintLabel.getText(), "Save preset");
+
+    hover (e.exportButton);
+    tick (20); // blocked: its count does not grow
+    EXPECT_EQ (e.hintLabel.getText(), "");
+
+    dialog.exitModalState (0);
+}
+
+TEST_F (EditorWindow, TickMirrorsPlayStateTempoAndPresetName)
+{
+    auto& e = *editor;
+    auto& parameters = processor->parameters;
+    parameters.current.name = "Kick Heaven";
+    parameters.current.bpm = 97;
+    parameters.bpm = 127.53;
+
+    parameters.dirty = false;
+    tick();
+    EXPECT_EQ (e.presetNameButton.getButtonText(), "Kick Heaven");
+    parameters.dirty = true;
+    tick();
+    EXPECT_EQ (e.presetNameButton.getButtonText(), "Kick Heaven*");
+
+    EXPECT_EQ (e.bpmSlider.getValue(), 97.0);
+    EXPECT_TRUE (e.bpmSlider.isEnabled());
+    EXPECT_EQ (e.bpmSlider.getMouseCursor(), juce::MouseCursor (juce::MouseCursor::UpDownResizeCursor));
+
+    e.syncButton.setToggleState (true, juce::dontSendNotification); // the toggle decides, not the engine
+    tick();
+    EXPECT_NEAR (e.bpmSlider.getValue(), 127.5, 1e-9);
+    EXPECT_FALSE (e.bpmSlider.isEnabled());
+    EXPECT_EQ (e.bpmSlider.getMouseCursor(), juce::MouseCursor (juce::MouseCursor::ParentCursor));
+
+    processor->sequencer.turnOn (true);
+    tick();
+    EXPECT_TRUE (e.playButton.getToggleState());
+    processor->sequencer.turnOff();
+    tick();
+    EXPECT_FALSE (e.playButton.getToggleState());
+}
+
+TEST_F (EditorWindow, BypassDisablesThePadPanelsEffectControls)
+{
+    Core::getProfile().setValue (Profile::BYPASS, true);
+    tick();
+
+    auto check = [this] (bool bypassed)
+    {
+        auto& panel = *editor->padPanel;
+        const juce::Component* effects[] = { &panel.gainLabel, &panel.gainSlider, &panel.panLabel, &panel.panSlider,
+                                             &panel.pitchLabel, &panel.pitchSlider, &panel.lowCutLabel, &panel.lowCutSlider,
+                                             &panel.highCutLabel, &panel.highCutSlider };
+
+        for (auto* control : effects)
+            EXPECT_EQ (control->isEnabled(), ! bypassed) << control->getName();
+
+        EXPECT_TRUE (panel.velSensLabel.isEnabled());
+        EXPECT_TRUE (panel.velSensSlider.isEnabled());
+    };
+
+    check (true);
+
+    // Also on a panel made after the setting changed.
+    editor->padViewers[2]->selected = true;
+    editor->changeListenerCallback (editor->padViewers[2]);
+    tick();
+    check (true);
+
+    Core::getProfile().setValue (Profile::BYPASS, false);
+    tick();
+    check (false);
+}
+
+TEST_F (EditorWindow, TickAdvancesTheSampleEditorsPulseOnlyWhileItRuns)
+{
+    auto& sampleEditor = editor->padPanel->sampleEditor;
+    sampleEditor.pulseCount = -1;
+    tick (3);
+    EXPECT_EQ (sampleEditor.pulseCount, -1);
+
+    sampleEditor.pulseCount = 0;
+    tick (3);
+    EXPECT_EQ (sampleEditor.pulseCount, 3);
+}
+
+//==============================================================================
+TEST_F (EditorWindow, ATileThatAsksGetsItsPadSelectedAndANewPanel)
+{
+    auto& e = *editor;
+    auto* oldPanel = e.padPanel.get();
+
+    e.padViewers[5]->selected = true; // the tile marks itself before it asks
+    e.changeListenerCallback (e.padViewers[5]);
+
+    EXPECT_EQ (processor->parameters.selectedPad, 5);
+    EXPECT_FALSE (e.padViewers[0]->selected);
+    EXPECT_TRUE (e.padViewers[5]->selected);
+    EXPECT_EQ (&e.padPanel->pad, &processor->getPad (5));
+    EXPECT_NE (e.padPanel.get(), oldPanel);
+    EXPECT_EQ (e.padPanel->getParentComponent(), &e);
+    EXPECT_EQ (e.padPanel->getPosition(), juce::Point<int> (10, 158));
+
+    // In front of every child that is not always on top, the preset browser too.
+    EXPECT_GT (e.getIndexOfChildComponent (e.padPanel.get()), e.getIndexOfChildComponent (&e.presetLoadPanel));
+    EXPECT_LT (e.getIndexOfChildComponent (e.padPanel.get()), e.getIndexOfChildComponent (&e.padSamplePanel));
+
+    // Asking again for the same pad rebuilds its panel; the tile stays marked.
+    oldPanel = e.padPanel.get();
+    e.changeListenerCallback (e.padViewers[5]);
+    EXPECT_NE (e.padPanel.get(), oldPanel);
+    EXPECT_TRUE (e.padViewers[5]->selected);
+    EXPECT_EQ (e.getNumChildComponents(), 12 + 8 + 6); // toolbar, tiles, one pad panel and the rest
+}
+
+TEST_F (EditorWindow, ANewPanelInTheSequencerViewWaitsOffTheLeftEdge)
+{
+    processor->parameters.kitView = false;
+    openEditor();
+
+    editor->padViewers[1]->selected = true;
+    editor->changeListenerCallback (editor->padViewers[1]);
+    EXPECT_EQ (editor->padPanel->getPosition(), juce::Point<int> (-1000, 158));
+}
+
+TEST_F (EditorWindow, TheBrowsersCollapseMessageClosesItThroughThePresetNameButton)
+{
+    auto& e = *editor;
+
+    e.changeListenerCallback (&e.presetLoadPanel); // closed: nothing happens
+    EXPECT_FALSE (e.presetNameButton.getToggleState());
+    EXPECT_FALSE (e.animator.isAnimating());
+
+    e.presetNameButton.setToggleState (true, juce::sendNotification);
+    finishAnimations();
+    ASSERT_TRUE (processor->parameters.presetBrowserOpen);
+
+    e.changeListenerCallback (&e.presetLoadPanel);
+    finishAnimations();
+    EXPECT_FALSE (e.presetNameButton.getToggleState());
+    EXPECT_FALSE (processor->parameters.presetBrowserOpen);
+    EXPECT_EQ (e.presetLoadPanel.getPosition(), juce::Point<int> (10, 512));
+}
+
+TEST_F (EditorWindow, ClosingTheWindowLeavesTheViewForTheNextOne)
+{
+    editor->sequencerViewButton.triggerClick();
+    pumpMessages (20);
+    finishAnimations();
+
+    openEditor();
+    EXPECT_TRUE (editor->sequencerViewButton.getToggleState());
+    EXPECT_EQ (editor->seqPanel.getPosition(), juce::Point<int> (10, 158));
+}

@@ -6,7 +6,10 @@
 
 /**
     A pop-up menu item that, when the mouse is pressed on it, asks its exporter for
-    export files and drags them out of the application. Message thread.
+    export files and drags them out of the application. Its help text is the item's
+    text followed by " to DAW".
+
+    Message thread. Pressing the mouse blocks it while the exporter writes its files.
 */
 class ExportCustomComponent : public juce::PopupMenu::CustomComponent
 {
@@ -23,5 +26,7 @@ public:
     int mode;
 
 private:
+    juce::String itemText() const;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ExportCustomComponent)
 };

@@ -7,7 +7,7 @@ void EditorFixture::SetUp()
 {
     ProcessorFixture::SetUp();
     VelmoraAudioProcessorEditor::updateChecked = true;
-    Model::getInstance().showWarning = [this] (const juce::String& text) { modelWarnings.add (text); };
+    Model::getInstance().showWarning = [] (const juce::String&) {};
     openEditor();
 }
 

@@ -8,7 +8,7 @@
 /**
     A processor in the temporary home with its window open. The window's update check
     is marked done for the process, so that no test reaches for the network, and the
-    model's warning about a missing container is collected instead of shown.
+    model's warning about a missing container (no model is installed) is not shown.
     Message thread.
 */
 class EditorFixture : public ProcessorFixture
@@ -37,7 +37,6 @@ protected:
     void answerModal (int result);
 
     std::unique_ptr<VelmoraAudioProcessorEditor> editor;
-    juce::StringArray modelWarnings;
 };
 
 /** The same with the stand-in networks installed and loaded before the window opens. */

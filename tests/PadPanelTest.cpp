@@ -111,16 +111,17 @@ protected:
         return *panel;
     }
 
-    /** The panel and the sample browser inside a real editor, which the panel finds as its parent. */
+    /** The window's own pad panel for the shown pad; the panel finds the window as its parent. */
     PadPanel& makePanelInEditor()
     {
+        VelmoraAudioProcessorEditor::updateChecked = true; // no network in tests
         Model::getInstance().showWarning = [] (const juce::String&) {};
+        processor->parameters.selectedPad = SHOWN_PAD;
         editor = std::make_unique<VelmoraAudioProcessorEditor> (*processor);
-        editor->addAndMakeVisible (makePanel());
-        editor->addAndMakeVisible (*browser);
-        browser->setTopLeftPosition (editor->getWidth() - browser->getWidth(), editor->getHeight());
-        return *panel;
+        return *editor->padPanel;
     }
+
+    PadSamplePanel& samplePanel() { return editor != nullptr ? editor->padSamplePanel : *browser; }
 
     void changePad()
     {
@@ -378,14 +379,14 @@ TEST_F (PadPanelTest, BrowseSlidesTheSampleBrowserInAndOut)
     processor->parameters.sampleBrowserOpen = false;
 
     p.browseButton.triggerClick();
-    EXPECT_TRUE (waitUntil ([this] { return browser->getY() == 148; }, 5000));
+    EXPECT_TRUE (waitUntil ([this] { return samplePanel().getY() == 148; }, 5000));
     EXPECT_TRUE (processor->parameters.sampleBrowserOpen);
-    EXPECT_EQ (browser->getX(), 590);
+    EXPECT_EQ (samplePanel().getX(), 590);
 
     p.browseButton.triggerClick();
-    EXPECT_TRUE (waitUntil ([this] { return browser->getY() == editor->getHeight(); }, 5000));
+    EXPECT_TRUE (waitUntil ([this] { return samplePanel().getY() == editor->getHeight(); }, 5000));
     EXPECT_FALSE (processor->parameters.sampleBrowserOpen);
-    EXPECT_EQ (browser->getBounds().getWidth(), 410);
+    EXPECT_EQ (samplePanel().getBounds().getWidth(), 410);
 }
 
 TEST_F (PadPanelTest, ImportOpensALoadSampleChooserAndACancelImportsNothing)
@@ -404,15 +405,18 @@ TEST_F (PadPanelTest, ImportOpensALoadSampleChooserAndACancelImportsNothing)
     EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr);
 }
 
-TEST_F (PadPanelTest, ClosingThePanelClosesAnOpenChooser)
+TEST_F (PadPanelTest, ReplacingThePanelClosesAnOpenChooser)
 {
     auto& p = makePanelInEditor();
 
     p.importButton.triggerClick();
     ASSERT_NE (waitForModal<juce::FileChooserDialogBox>(), nullptr);
 
-    editor->removeChildComponent (panel.get());
-    panel.reset();
+    // Selecting another pad replaces the panel.
+    auto& otherTile = *editor->padViewers[0];
+    otherTile.selected = true;
+    otherTile.sendChangeMessage();
+    ASSERT_TRUE (waitUntil ([this, &p] { return editor->padPanel.get() != &p; }, 5000));
     pumpMessages (50);
     EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr);
     EXPECT_EQ (pad().instrument, 0);

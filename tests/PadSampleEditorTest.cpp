@@ -280,9 +280,14 @@ TEST_F (PadSampleEditorTest, AGeneratingPadPulsesOverTheWholeView)
 TEST_F (PadSampleEditorTest, DroppedAudioIsImportedUnlessItComesFromTheExportFolder)
 {
     ScopedProfileValue noPrompt ("reset", false);
+    VelmoraAudioProcessorEditor::updateChecked = true; // no network in tests
     Model::getInstance().showWarning = [] (const juce::String&) {};
+    processor->parameters.selectedPad = pad().index;
     editor = std::make_unique<VelmoraAudioProcessorEditor> (*processor);
-    editor->addAndMakeVisible (*view);
+
+    // The view of the window's pad panel, which finds the window as its ancestor.
+    auto* inWindow = &editor->padPanel->sampleEditor;
+    ASSERT_EQ (&inWindow->pad, &pad());
 
     const auto write = [] (const juce::File& file)
     {
@@ -298,18 +303,18 @@ TEST_F (PadSampleEditorTest, DroppedAudioIsImportedUnlessItComesFromTheExportFol
     const auto exported = write (velmora::USER_EXPORT_DIRECTORY.getChildFile ("Snare_20240101T000000.wav"));
     const auto outside = write (juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("snare.wav"));
 
-    EXPECT_FALSE (view->isInterestedInFileDrag ({ exported }));
-    view->filesDropped ({ exported }, 0, 0);
+    EXPECT_FALSE (inWindow->isInterestedInFileDrag ({ exported }));
+    inWindow->filesDropped ({ exported }, 0, 0);
     EXPECT_NE (pad().instrument, Pad::IMPORTED);
 
-    view->fileDragEnter ({ outside }, 0, 0);
-    EXPECT_TRUE (view->fileDragOver);
-    view->filesDropped ({ outside }, 0, 0);
-    EXPECT_FALSE (view->fileDragOver);
+    inWindow->fileDragEnter ({ outside }, 0, 0);
+    EXPECT_TRUE (inWindow->fileDragOver);
+    inWindow->filesDropped ({ outside }, 0, 0);
+    EXPECT_FALSE (inWindow->fileDragOver);
     EXPECT_EQ (pad().instrument, Pad::IMPORTED);
 
     pad().dispatchPendingMessages();
     // 4000 samples of sound, then silence where the old sample was loud.
-    EXPECT_GT (view->rms[50], 0.0f);
-    EXPECT_FLOAT_EQ (view->rms[600], 0.0f) << "the import's change message refreshed the overview";
+    EXPECT_GT (inWindow->rms[50], 0.0f);
+    EXPECT_FLOAT_EQ (inWindow->rms[600], 0.0f) << "the import's change message refreshed the overview";
 }

@@ -84,18 +84,17 @@ protected:
         return *tiles.back();
     }
 
-    /** A tile inside a real editor, which it finds as its parent. */
+    /** The window's own tile of a pad; the window opens on first use. */
     PadViewer& tileInEditor (int i)
     {
         if (editor == nullptr)
         {
+            VelmoraAudioProcessorEditor::updateChecked = true; // no network in tests
             Model::getInstance().showWarning = [] (const juce::String&) {};
             editor = std::make_unique<VelmoraAudioProcessorEditor> (*processor);
         }
 
-        auto& t = tile (i);
-        editor->addAndMakeVisible (t);
-        return t;
+        return *editor->padViewers[i];
     }
 
     /** Delivers the pad's pending change message to its listeners. */
@@ -213,8 +212,8 @@ TEST_F (PadViewerTest, DraggingATileSixPixelsOrMoreStartsADragThatSwapsOnTheTarg
 
     auto& source = tileInEditor (0);
     auto& target = tileInEditor (1);
-    source.setTopLeftPosition (10, 57);
-    target.setTopLeftPosition (133, 57);
+    ASSERT_EQ (source.getPosition(), juce::Point<int> (10, 57));
+    ASSERT_EQ (target.getPosition(), juce::Point<int> (133, 57));
 
     // Real mouse events through the window, so that the framework's drag runs.
     editor->addToDesktop (0);
@@ -245,6 +244,7 @@ TEST_F (PadViewerTest, DraggingATileSixPixelsOrMoreStartsADragThatSwapsOnTheTarg
     EXPECT_EQ (pad (1).liveSample().getNumSamples(), 16384);
     EXPECT_EQ (pad (0).liveSample().getNumSamples(), 8000);
     EXPECT_TRUE (target.selected);
+    EXPECT_TRUE (waitUntil ([this] { return processor->parameters.selectedPad == 1; }, 5000)) << "the window selects the target";
 
     editor->removeFromDesktop();
 }

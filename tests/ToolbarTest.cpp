@@ -117,6 +117,7 @@ TEST_F (Toolbar, PreviousAndNextWalkTheBrowsersTableAndWrap)
 {
     auto& browser = editor->presetLoadPanel;
     auto& table = browser.table;
+    pumpMessages();     // the browser's first category message refills its rows
 
     browser.presets = { preset ("a", "a.velmora", false), preset ("b", "b.velmora", false), preset ("c", "c.velmora", false) };
     table.updateContent();

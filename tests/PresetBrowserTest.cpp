@@ -1,3 +1,4 @@
+#include "EditorFixture.h"
 #include "ProcessorFixture.h"
 #include "TestHome.h"
 
@@ -352,4 +353,30 @@ TEST_F (PresetBrowser, CollapseButtonSendsAChangeMessage)
     pumpMessages();
 
     EXPECT_EQ (counter.delivered(), 1);
+}
+
+/** The browser in its window: the confirmation covers the editor with its backdrop. */
+class PresetBrowserInEditor : public EditorFixture {};
+
+TEST_F (PresetBrowserInEditor, DeleteConfirmationShowsOverTheBackdrop)
+{
+    auto& parameters = processor->parameters;
+    parameters.current.name = "doomed";
+    parameters.saveState (*processor, processor->apvts, true, true);
+    const auto file = velmora::USER_PRESET_DIRECTORY.getChildFile (parameters.current.file);
+    auto& browser = editor->presetLoadPanel;
+    pumpMessages();
+    browser.sync (true);
+    ASSERT_EQ (browser.presets.size(), 1u);
+
+    auto* remove = dynamic_cast<Button*> (browser.table.getCellComponent (ACTION, 0));
+    ASSERT_NE (remove, nullptr);
+    remove->triggerClick();
+    ASSERT_NE (waitForModal(), nullptr);
+    EXPECT_TRUE (editor->backDrop.isVisible());
+
+    answerModal (1);
+    EXPECT_FALSE (editor->backDrop.isVisible());
+    EXPECT_FALSE (file.exists());
+    EXPECT_TRUE (browser.presets.empty());
 }

@@ -1,3 +1,4 @@
+#include "EditorFixture.h"
 #include "PadSamples.h"
 #include "ProcessorFixture.h"
 
@@ -357,4 +358,40 @@ TEST_F (SampleBrowser, EmptyLibraryShowsItsText)
 
     EXPECT_GT (differentInside, 100);
     EXPECT_EQ (differentOutside, 0);
+}
+
+/** The browser in its window: the editor's slides and backdrop. */
+class SampleBrowserInEditor : public EditorFixture {};
+
+TEST_F (SampleBrowserInEditor, SlidesOpenAndClosedAndAsksOverTheBackdrop)
+{
+    auto& browser = editor->padSamplePanel;
+    auto& parameters = processor->parameters;
+    auto& pad = processor->getPad (0);
+    PadSamples::makeLive (pad, PadSamples::hit());
+    ASSERT_TRUE (parameters.saveSample (pad));
+    ASSERT_FALSE (parameters.sampleBrowserOpen);
+    EXPECT_EQ (browser.getPosition(), juce::Point<int> (590, 512));
+
+    browser.closeButton.triggerClick();
+    pumpMessages();
+    finishAnimations();
+    EXPECT_TRUE (parameters.sampleBrowserOpen);
+    EXPECT_EQ (browser.getBounds(), juce::Rectangle<int> (590, 148, 410, 334));
+    ASSERT_EQ (browser.rows.size(), 1u);
+
+    auto* remove = dynamic_cast<Button*> (browser.table.getCellComponent (DELETE, 0));
+    ASSERT_NE (remove, nullptr);
+    remove->triggerClick();
+    ASSERT_NE (waitForModal(), nullptr);
+    EXPECT_TRUE (editor->backDrop.isVisible());
+    answerModal (0);
+    EXPECT_FALSE (editor->backDrop.isVisible());
+    EXPECT_EQ (browser.rows.size(), 1u);
+
+    browser.closeButton.triggerClick();
+    pumpMessages();
+    finishAnimations();
+    EXPECT_FALSE (parameters.sampleBrowserOpen);
+    EXPECT_EQ (browser.getBounds(), juce::Rectangle<int> (590, 512, 410, 334));
 }

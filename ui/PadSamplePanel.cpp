@@ -325,19 +325,7 @@ void PadSamplePanel::renameAction (Label& label)
     }
     else
     {
-        juce::Component::SafePointer<VelmoraAudioProcessorEditor> editor (findParentComponentOfClass<VelmoraAudioProcessorEditor>());
-
-        if (editor != nullptr)
-            editor->showBackDrop();
-
-        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::NoIcon, {},
-                                                "File name already exists or cannot be empty", {},
-                                                editor.getComponent(),
-                                                juce::ModalCallbackFunction::create ([editor] (int)
-        {
-            if (editor != nullptr)
-                editor->hideBackDrop();
-        }));
+        VelmoraAudioProcessorEditor::tellOverBackDrop (*this, "File name already exists or cannot be empty");
     }
 
     label.setText (entry.file.getFileNameWithoutExtension(), juce::dontSendNotification);
@@ -345,27 +333,12 @@ void PadSamplePanel::renameAction (Label& label)
 
 void PadSamplePanel::deleteAction (const juce::File& file)
 {
-    juce::Component::SafePointer<VelmoraAudioProcessorEditor> editor (findParentComponentOfClass<VelmoraAudioProcessorEditor>());
-    juce::Component::SafePointer<PadSamplePanel> panel (this);
-
-    if (editor != nullptr)
-        editor->showBackDrop();
-
-    juce::AlertWindow::showOkCancelBox (juce::MessageBoxIconType::NoIcon, {},
-                                        "Are you sure you want to permanently delete this sample?",
-                                        "OK", "Cancel", editor.getComponent(),
-                                        juce::ModalCallbackFunction::create ([editor, panel, file] (int result)
+    VelmoraAudioProcessorEditor::confirmOverBackDrop (*this, "Are you sure you want to permanently delete this sample?", [this, file]
     {
-        if (editor != nullptr)
-            editor->hideBackDrop();
-
-        if (panel == nullptr || result < 1)
-            return;
-
         // A file that is already gone is still taken out of the library.
-        panel->core.parameters.deleteSample (file);
-        panel->update();
-    }));
+        core.parameters.deleteSample (file);
+        update();
+    });
 }
 
 void PadSamplePanel::closeAction()

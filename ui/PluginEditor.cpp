@@ -353,6 +353,40 @@ void VelmoraAudioProcessorEditor::hideBackDrop()
     backDrop.setVisible (false);
 }
 
+void VelmoraAudioProcessorEditor::confirmOverBackDrop (juce::Component& asker, const juce::String& question, std::function<void()> onOk)
+{
+    juce::Component::SafePointer<VelmoraAudioProcessorEditor> editor (asker.findParentComponentOfClass<VelmoraAudioProcessorEditor>());
+    juce::Component::SafePointer<juce::Component> askerStillThere (&asker);
+
+    if (editor != nullptr)
+        editor->showBackDrop();
+
+    juce::AlertWindow::showOkCancelBox (juce::MessageBoxIconType::NoIcon, {}, question, "OK", "Cancel", editor.getComponent(),
+                                        juce::ModalCallbackFunction::create ([editor, askerStillThere, onOk = std::move (onOk)] (int result)
+    {
+        if (editor != nullptr)
+            editor->hideBackDrop();
+
+        if (askerStillThere != nullptr && result >= 1)
+            onOk();
+    }));
+}
+
+void VelmoraAudioProcessorEditor::tellOverBackDrop (juce::Component& asker, const juce::String& message)
+{
+    juce::Component::SafePointer<VelmoraAudioProcessorEditor> editor (asker.findParentComponentOfClass<VelmoraAudioProcessorEditor>());
+
+    if (editor != nullptr)
+        editor->showBackDrop();
+
+    juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::NoIcon, {}, message, {}, editor.getComponent(),
+                                            juce::ModalCallbackFunction::create ([editor] (int)
+    {
+        if (editor != nullptr)
+            editor->hideBackDrop();
+    }));
+}
+
 //==============================================================================
 void VelmoraAudioProcessorEditor::timerCallback()
 {

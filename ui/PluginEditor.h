@@ -60,6 +60,13 @@ public:
     /** Fades the backdrop out (through a snapshot) and hides it. */
     void hideBackDrop();
 
+    /** Asks an OK/Cancel question over the backdrop of the window that holds asker
+        (on its own when there is none); onOk runs after "OK", while asker exists. */
+    static void confirmOverBackDrop (juce::Component& asker, const juce::String& question, std::function<void()> onOk);
+
+    /** Shows a message with the default button over the backdrop of the window that holds asker. */
+    static void tellOverBackDrop (juce::Component& asker, const juce::String& message);
+
     /** The one entry of every audio import from the window: asks about resetting the
         pad's parameters unless an answer is stored, then imports. Returns at once. */
     void importSample (Pad& pad, juce::File file);

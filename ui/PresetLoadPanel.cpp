@@ -399,25 +399,10 @@ void PresetLoadPanel::favoriteAction (int row, const juce::String& file)
 
 void PresetLoadPanel::deleteAction (const juce::String& file)
 {
-    juce::Component::SafePointer<VelmoraAudioProcessorEditor> editor (findParentComponentOfClass<VelmoraAudioProcessorEditor>());
-    juce::Component::SafePointer<PresetLoadPanel> panel (this);
-
-    if (editor != nullptr)
-        editor->showBackDrop();
-
-    juce::AlertWindow::showOkCancelBox (juce::MessageBoxIconType::NoIcon, {},
-                                        "Are you sure you want to permanently delete this preset?",
-                                        "OK", "Cancel", editor.getComponent(),
-                                        juce::ModalCallbackFunction::create ([editor, panel, file] (int result)
+    VelmoraAudioProcessorEditor::confirmOverBackDrop (*this, "Are you sure you want to permanently delete this preset?", [this, file]
     {
-        if (editor != nullptr)
-            editor->hideBackDrop();
-
-        if (panel == nullptr || result < 1)
-            return;
-
         // A file that is already gone is still taken off the list; the result is not needed.
-        panel->core.parameters.deletePreset (file);
-        panel->sync (true);
-    }));
+        core.parameters.deletePreset (file);
+        sync (true);
+    });
 }

@@ -4,25 +4,13 @@
 #include "EditorFixture.h"
 #include "ui/PadResetPanel.h"
 #include "ui/PresetSavePanel.h"
+#include "LayoutTable.h"
 #include "TestHome.h"
 #include "engine/Profile.h"
 
 namespace
 {
     using Bounds = juce::Rectangle<int>;
-
-    struct Placed
-    {
-        const char* name;
-        juce::Component* component;
-        Bounds bounds;
-    };
-
-    void expectLayout (std::initializer_list<Placed> table)
-    {
-        for (const auto& row : table)
-            EXPECT_EQ (row.component->getBounds(), row.bounds) << row.name;
-    }
 
     /** A modal dialog of its own, recording the result it leaves with. */
     struct ModalRun

@@ -2,19 +2,10 @@
 // change messages of the tiles and the preset browser.
 
 #include "EditorFixture.h"
+#include "LayoutTable.h"
 #include "engine/Profile.h"
 
-namespace
-{
-    using Bounds = juce::Rectangle<int>;
-
-    struct Placed
-    {
-        const char* name;
-        juce::Component* component;
-        Bounds bounds;
-    };
-}
+using Bounds = juce::Rectangle<int>;
 
 using EditorWindow = EditorFixture;
 
@@ -23,7 +14,7 @@ TEST_F (EditorWindow, LaysOutTheToolbarAndBarsAt1000x512)
     auto& e = *editor;
     ASSERT_EQ (e.getBounds(), Bounds (0, 0, 1000, 512));
 
-    const Placed table[] = {
+    expectLayout ({
         { "kit view",     &e.kitViewButton,       { 217, 9, 92, 29 } },
         { "generate kit", &e.generateKitButton,   { 282, 9, 27, 29 } },
         { "sequencer",    &e.sequencerViewButton, { 334, 9, 92, 29 } },
@@ -42,10 +33,7 @@ TEST_F (EditorWindow, LaysOutTheToolbarAndBarsAt1000x512)
         { "samples",      &e.padSamplePanel,      { 590, 512, 410, 334 } },
         { "hint bar",     &e.hintLabel,           { 0, 482, 1000, 30 } },
         { "backdrop",     &e.backDrop,            { 0, 0, 1000, 512 } },
-    };
-
-    for (const auto& row : table)
-        EXPECT_EQ (row.component->getBounds(), row.bounds) << row.name;
+    });
 
     ASSERT_EQ (e.padViewers.size(), 8);
 

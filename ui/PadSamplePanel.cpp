@@ -1,5 +1,6 @@
 #include "PadSamplePanel.h"
 
+#include "LookAndFeel.h"
 #include "FolderTreeViewItem.h"
 #include "PluginEditor.h"
 #include "TreeViewItem.h"
@@ -24,11 +25,6 @@ namespace
     const juce::Colour WAVE_COLOUR { 0xff42b29e };
     const juce::Colour TEXT_COLOUR { 0xffb6b6bd };
 
-    juce::Font montserrat (float height)
-    {
-        return juce::Font ("Montserrat", "Regular", height);
-    }
-
     juce::Image image (const void* data, int size)
     {
         return juce::ImageCache::getFromMemory (data, size);
@@ -49,7 +45,7 @@ PadSamplePanel::PadSamplePanel (Core& engine)
       background (image (resource::panel_sample_png, resource::panel_sample_pngSize))
 {
     addAndMakeVisible (titleLabel);
-    titleLabel.setFont (montserrat (13.5f));
+    titleLabel.setFont (LookAndFeel::montserrat (13.5f));
     titleLabel.setText ("Sample Browser", juce::dontSendNotification);
 
     addAndMakeVisible (searchEditor);
@@ -60,7 +56,7 @@ PadSamplePanel::PadSamplePanel (Core& engine)
     searchIcon.setImage (image (resource::icon_search_png, resource::icon_search_pngSize));
 
     addAndMakeVisible (instrumentLabel);
-    instrumentLabel.setFont (montserrat (13.5f));
+    instrumentLabel.setFont (LookAndFeel::montserrat (13.5f));
     instrumentLabel.setText ("Instrument", juce::dontSendNotification);
 
     instrumentBox.addItem ("All", 1);
@@ -118,7 +114,7 @@ void PadSamplePanel::paint (juce::Graphics& g)
 
     if (core.parameters.samples.empty())
     {
-        g.setFont (montserrat (16.0f));
+        g.setFont (LookAndFeel::montserrat (16.0f));
         g.setColour (TEXT_COLOUR);
         g.drawText ("Your favorite samples appear here", 156, 41, 254, 283, juce::Justification::centred, true);
     }
@@ -188,7 +184,7 @@ juce::Component* PadSamplePanel::refreshComponentForCell (int row, int column, b
             delete existing;
             label = new Label();
             label->addChangeListener (this);
-            label->setFont (montserrat (13.5f));
+            label->setFont (LookAndFeel::montserrat (13.5f));
             label->setEditable (false, true, false);
             label->onEditorShow = [label]
             {

@@ -1,5 +1,6 @@
 #include "PadViewer.h"
 
+#include "LookAndFeel.h"
 #include "PluginEditor.h"
 #include "engine/Constants.h"
 #include "engine/Core.h"
@@ -294,7 +295,7 @@ void PadViewer::paint (juce::Graphics& g)
 
     pad.drawIcon (g, 6, 69, 16, 21, highlighted);
 
-    g.setFont (juce::Font ("Montserrat", "Regular", 13.5f));
+    g.setFont (LookAndFeel::montserrat (13.5f));
     g.setColour (highlighted ? LABEL_HIGHLIGHT_COLOUR : LABEL_COLOUR);
     g.drawText (getLabelText(), 26, 73, 98, 14, juce::Justification::topLeft, true);
 

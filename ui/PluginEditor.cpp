@@ -234,7 +234,7 @@ void VelmoraAudioProcessorEditor::setUpPanels()
 void VelmoraAudioProcessorEditor::setUpLabels()
 {
     addAndMakeVisible (hintLabel);
-    hintLabel.setFont (juce::Font ("Montserrat", "Regular", 13.5f));
+    hintLabel.setFont (LookAndFeel::montserrat (13.5f));
     hintLabel.setJustificationType (juce::Justification::centred);
     hintLabel.setColour (juce::Label::textColourId, juce::Colour (0xa1b6b6bd));
     hintLabel.setColour (juce::Label::backgroundColourId, juce::Colour (0xff151617));

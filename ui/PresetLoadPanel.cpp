@@ -1,5 +1,6 @@
 #include "PresetLoadPanel.h"
 
+#include "LookAndFeel.h"
 #include "PluginEditor.h"
 #include "ToggleButton.h"
 #include "TreeViewItem.h"
@@ -171,7 +172,7 @@ void PresetLoadPanel::paintCell (juce::Graphics& g, int row, int column, int wid
         return;
 
     const auto& preset = presets[(size_t) row];
-    g.setFont (juce::Font ("Montserrat", "Regular", 13.5f));
+    g.setFont (LookAndFeel::montserrat (13.5f));
     g.setColour (TEXT_COLOUR);
 
     if (column == NAME)

@@ -1,9 +1,11 @@
 #include "PresetSavePanel.h"
 
+#include "LookAndFeel.h"
+
 PresetSavePanel::PresetSavePanel (juce::String& presetName, bool isFactory)
     : name (presetName)
 {
-    const juce::Font smallFont ("Montserrat", "Regular", 13.5f);
+    const juce::Font smallFont = LookAndFeel::montserrat (13.5f);
 
     addAndMakeVisible (titleLabel);
     titleLabel.setText ("SAVE PRESET", juce::dontSendNotification);

@@ -99,12 +99,7 @@ PadSamplePanel::~PadSamplePanel()
 {
     removeAllChildren();
 
-    if (auto* root = tree.getRootItem())
-    {
-        root->clearSubItems();
-        tree.setRootItem (nullptr);
-        delete root;
-    }
+    TreeViewItem::deleteRootOf (tree);
 }
 
 //==============================================================================

@@ -104,12 +104,7 @@ PresetLoadPanel::~PresetLoadPanel()
 {
     removeAllChildren();
 
-    if (auto* root = tree.getRootItem())
-    {
-        root->clearSubItems();
-        tree.setRootItem (nullptr);
-        delete root;
-    }
+    TreeViewItem::deleteRootOf (tree);
 }
 
 //==============================================================================

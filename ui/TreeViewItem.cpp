@@ -29,3 +29,13 @@ void TreeViewItem::itemSelectionChanged (bool isNowSelected)
     if (isNowSelected)
         sendChangeMessage();
 }
+
+void TreeViewItem::deleteRootOf (juce::TreeView& tree)
+{
+    if (auto* root = tree.getRootItem())
+    {
+        root->clearSubItems();
+        tree.setRootItem (nullptr);
+        delete root;
+    }
+}

@@ -18,6 +18,9 @@ public:
     void paintItem (juce::Graphics& g, int width, int height) override;
     void itemSelectionChanged (bool isNowSelected) override;
 
+    /** Clears a tree whose root item its owner created, and deletes that root. */
+    static void deleteRootOf (juce::TreeView& tree);
+
     juce::String text;
 
 private:

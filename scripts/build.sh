@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # Configures and builds Velmora (and with no target given: tests, tools, benchmarks
 # and the machine-wide data) in ./build, or in $VELMORA_BUILD_DIR.
-# Usage: scripts/build.sh [cmake --build target ...]
+# Usage: scripts/build.sh [cmake --build target ...]; VELMORA_JOBS sets the parallel jobs.
 set -euo pipefail
 
 top="$(cd "$(dirname "$0")/.." && pwd)"
 build="${VELMORA_BUILD_DIR:-$top/build}"
-jobs="$(nproc 2>/dev/null || echo 4)"
+jobs="${VELMORA_JOBS:-$(nproc 2>/dev/null || echo 4)}"
 
 # Building the LV2 bundle constructs the processor, which creates the user folders:
 # keep that, and everything else a build step writes, inside the build tree.

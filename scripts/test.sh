@@ -7,7 +7,7 @@ set -euo pipefail
 
 top="$(cd "$(dirname "$0")/.." && pwd)"
 build="${VELMORA_BUILD_DIR:-$top/build}"
-jobs="$(nproc 2>/dev/null || echo 4)"
+jobs="${VELMORA_JOBS:-$(nproc 2>/dev/null || echo 4)}"
 
 "$top/scripts/install-deps.sh"
 "$top/scripts/build.sh"

@@ -1,0 +1,116 @@
+// The audio callback's worst block: eight pads triggered in one 64-sample block right
+// after an automated Master Pitch change, with generated-length sounds, pitch, pan and
+// both cut filters on every pad. Figures are shares of the block's real-time budget,
+// with the heap calls the callback made beside them.
+// Usage: bench_worst_block (run by scripts/bench.sh in a temporary home)
+
+#include "AllocationCounter.h"
+#include "BenchSupport.h"
+
+#include "engine/PluginProcessor.h"
+
+#include <juce_events/juce_events.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <vector>
+
+namespace
+{
+    constexpr int BLOCK = 64;
+    constexpr int RUNS = 200;
+
+    // The longest generated sound: a Kick, 2048-point transform.
+    constexpr int GENERATED_LENGTH = 18176;
+
+    void set (VelmoraAudioProcessor& processor, Parameters::ParamID id, float plainValue)
+    {
+        auto* parameter = processor.getParameter (id);
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
+    }
+
+    void shapeEveryPad (VelmoraAudioProcessor& processor)
+    {
+        for (int p = 0; p < velmora::NUM_PADS; ++p)
+        {
+            set (processor, Parameters::forPad (Parameters::PAD1_PITCH, p), -3.0f + p);
+            set (processor, Parameters::forPad (Parameters::PAD1_PAN, p), -80.0f + 20.0f * p);
+            set (processor, Parameters::forPad (Parameters::PAD1_LOW, p), 40.0f);
+            set (processor, Parameters::forPad (Parameters::PAD1_HIGH, p), 15000.0f);
+        }
+    }
+
+    double seconds (const std::function<void()>& work)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        work();
+        return std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+    }
+
+    void benchRate (double rate)
+    {
+        VelmoraAudioProcessor processor;
+        processor.prepareToPlay (rate, BLOCK);
+        bench::giveEveryPadASound (processor, GENERATED_LENGTH);
+        shapeEveryPad (processor);
+
+        juce::AudioBuffer<float> buffer (processor.getTotalNumOutputChannels(), BLOCK);
+        juce::MidiBuffer hits, none;
+
+        for (int p = 0; p < velmora::NUM_PADS; ++p)
+            hits.addEvent (juce::MidiMessage::noteOn (1, velmora::FIRST_PAD_NOTE + p, (juce::uint8) 100), p);
+
+        std::vector<double> triggerBlocks, followingBlocks;
+        long long triggerCalls = 0, followingCalls = 0;
+
+        for (int run = 0; run < RUNS; ++run)
+        {
+            // A host automating Master Pitch: a new value before every measured block.
+            set (processor, Parameters::MASTER_PITCH, (float) (run % 21 - 10) * 0.1f);
+
+            AllocationCounter::reset();
+            {
+                AllocationCounter::Scope counting;
+                triggerBlocks.push_back (seconds ([&] { processor.processBlock (buffer, hits); }));
+            }
+            triggerCalls += AllocationCounter::count();
+
+            AllocationCounter::reset();
+            {
+                AllocationCounter::Scope counting;
+                followingBlocks.push_back (seconds ([&] { processor.processBlock (buffer, none); }));
+            }
+            followingCalls += AllocationCounter::count();
+
+            // Let the hits sound out so that every run starts from the same voice count.
+            for (int b = 0; b < 32 || ! processor.voices.empty(); ++b)
+                processor.processBlock (buffer, none);
+        }
+
+        const double budget = BLOCK / rate;
+        const auto report = [&] (const char* what, std::vector<double>& times, long long calls)
+        {
+            std::sort (times.begin(), times.end());
+            const auto label = juce::String (what) + " @ " + juce::String ((int) rate) + " Hz";
+            bench::printFigure (label + ", median", times[times.size() / 2], budget);
+            bench::printFigure (label + ", worst", times.back(), budget);
+            std::printf ("%-56s %10.2f heap calls per block\n", (label + ", allocations").toRawUTF8(), (double) calls / RUNS);
+        };
+
+        report ("8 uncached triggers in one block", triggerBlocks, triggerCalls);
+        report ("the block after it", followingBlocks, followingCalls);
+    }
+}
+
+int main()
+{
+    juce::ScopedJuceInitialiser_GUI framework;
+
+    std::printf ("Worst-case audio block, %d-sample blocks; figures are shares of the block's real-time budget\n", BLOCK);
+
+    for (double rate : { 44100.0, 96000.0 })
+        benchRate (rate);
+
+    return 0;
+}

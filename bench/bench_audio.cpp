@@ -1,5 +1,5 @@
-// The audio callback's cost as a share of the real-time budget of its block, and the
-// cost of building one processed sample.
+// The audio callback's cost as a share of the real-time budget of its block, the cost
+// of building one processed sample whole, and of one trigger.
 // Usage: bench_audio (run by scripts/bench.sh in a temporary home)
 
 #include "BenchSupport.h"
@@ -112,19 +112,18 @@ namespace
         bench::printFigure (label ("64 voices, block with their 64 note-ons"), triggerBlock, budget);
         bench::printFigure (label ("64 voices, mixing block"), mixing, budget);
 
-        // What a trigger would pay for building its sample, without the cache.
+        // A whole processed sample built at once, as an export does.
         const double build = bench::bestSeconds ([&] { processor.getPad (3).getProcessedSample (false); }, 50);
         bench::printFigure (label ("building one processed sample (16384 in)"), build, budget);
 
-        // What a trigger pays with the cache: a comparison and a copy.
-        juce::AudioBuffer<float> scratch (processor.getTotalNumOutputChannels(), 1);
-        const double cachedTrigger = bench::bestSeconds ([&]
+        // One trigger: the voice is set up; its sample is rendered as it plays.
+        const double trigger = bench::bestSeconds ([&]
         {
             processor.noteOn (processor.getPad (3), 100, false);
-            processor.voices.back().position = (int) processor.voices.back().data.size() - 1;
-            processor.processBlock (scratch, none); // ends it, and keeps its storage for the next
+            std::lock_guard<std::mutex> guard (processor.voiceLock);
+            processor.voices.clear();
         }, 50);
-        bench::printFigure (label ("one trigger from the cache"), cachedTrigger, budget);
+        bench::printFigure (label ("one trigger"), trigger, budget);
     }
 }
 

@@ -41,11 +41,21 @@ namespace
         }
     }
 
-    double seconds (const std::function<void()>& work)
+    /** Seconds one block takes, and the heap calls the callback makes in it. */
+    double timeBlock (VelmoraAudioProcessor& processor, juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi,
+                      long long& heapCalls)
     {
+        AllocationCounter::reset();
         const auto start = std::chrono::steady_clock::now();
-        work();
-        return std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+
+        {
+            AllocationCounter::Scope counting;
+            processor.processBlock (buffer, midi);
+        }
+
+        const auto end = std::chrono::steady_clock::now();
+        heapCalls += AllocationCounter::count();
+        return std::chrono::duration<double> (end - start).count();
     }
 
     void benchRate (double rate)
@@ -69,19 +79,8 @@ namespace
             // A host automating Master Pitch: a new value before every measured block.
             set (processor, Parameters::MASTER_PITCH, (float) (run % 21 - 10) * 0.1f);
 
-            AllocationCounter::reset();
-            {
-                AllocationCounter::Scope counting;
-                triggerBlocks.push_back (seconds ([&] { processor.processBlock (buffer, hits); }));
-            }
-            triggerCalls += AllocationCounter::count();
-
-            AllocationCounter::reset();
-            {
-                AllocationCounter::Scope counting;
-                followingBlocks.push_back (seconds ([&] { processor.processBlock (buffer, none); }));
-            }
-            followingCalls += AllocationCounter::count();
+            triggerBlocks.push_back (timeBlock (processor, buffer, hits, triggerCalls));
+            followingBlocks.push_back (timeBlock (processor, buffer, none, followingCalls));
 
             // Let the hits sound out so that every run starts from the same voice count.
             for (int b = 0; b < 32 || ! processor.voices.empty(); ++b)
@@ -94,6 +93,7 @@ namespace
             std::sort (times.begin(), times.end());
             const auto label = juce::String (what) + " @ " + juce::String ((int) rate) + " Hz";
             bench::printFigure (label + ", median", times[times.size() / 2], budget);
+            bench::printFigure (label + ", 95th percentile", times[times.size() * 95 / 100], budget);
             bench::printFigure (label + ", worst", times.back(), budget);
             std::printf ("%-56s %10.2f heap calls per block\n", (label + ", allocations").toRawUTF8(), (double) calls / RUNS);
         };

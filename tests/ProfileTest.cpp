@@ -68,7 +68,7 @@ TEST (Profile, KeepsEveryKeyAcrossProcessorLifetimes)
     VelmoraAudioProcessor second;
     const auto onDisk = readFromDisk();
 
-    for (auto* store : { &Core::getProfile(), onDisk.get() })
+    for (juce::PropertiesFile* store : { static_cast<juce::PropertiesFile*> (&Core::getProfile()), onDisk.get() })
     {
         EXPECT_EQ (store->getIntValue (Profile::SCALING, 100), 150);
         EXPECT_EQ (store->getIntValue (Profile::BIT_RATE, 16), 24);

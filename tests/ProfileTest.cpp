@@ -108,3 +108,27 @@ TEST (Profile, StoreThatCannotBeWrittenIsNotTakenAsSaved)
 
     elsewhere.deleteRecursively();
 }
+
+TEST (Profile, TheAudioThreadsBypassFollowsEveryWriteAtOnce)
+{
+    VelmoraAudioProcessor processor;
+    auto& profile = Core::getProfile();
+    EXPECT_FALSE (Profile::isBypassed());
+
+    // Every way of writing the store, as the settings menu or a test does it directly.
+    const std::pair<std::function<void()>, bool> writes[] = {
+        { [&] { profile.setValue (Profile::BYPASS, true); },    true },
+        { [&] { profile.setValue (Profile::BYPASS, false); },   false },
+        { [&] { profile.setValue (Profile::BYPASS, "1"); },     true },
+        { [&] { profile.removeValue (Profile::BYPASS); },       false },
+        { [&] { profile.setValue (Profile::BYPASS, 1); },       true },
+        { [&] { profile.clear(); },                             false },
+    };
+
+    for (auto& [write, expected] : writes)
+    {
+        write();
+        EXPECT_EQ (Profile::isBypassed(), expected);
+        EXPECT_EQ (processor.getPad (0).getProcessingSettings (false).bypass, expected);
+    }
+}

@@ -93,7 +93,7 @@ namespace
             std::sort (times.begin(), times.end());
             const auto label = juce::String (what) + " @ " + juce::String ((int) rate) + " Hz";
             bench::printFigure (label + ", median", times[times.size() / 2], budget);
-            bench::printFigure (label + ", 95th percentile", times[times.size() * 95 / 100], budget);
+            bench::printFigure (label + ", p95", times[times.size() * 95 / 100], budget);
             bench::printFigure (label + ", worst", times.back(), budget);
             std::printf ("%-56s %10.2f heap calls per block\n", (label + ", allocations").toRawUTF8(), (double) calls / RUNS);
         };

@@ -50,6 +50,7 @@ Core::Core()
 
     // The live list never grows past this, so a trigger never allocates.
     voices.reserve ((size_t) MAX_VOICES);
+    builder.start();
 }
 
 Core::~Core()
@@ -59,6 +60,8 @@ Core::~Core()
 
 void Core::stopEngineThreads()
 {
+    builder.stop();
+
     for (auto& pad : pads)
         if (pad != nullptr)
             pad->waitForGeneration();
@@ -208,15 +211,8 @@ namespace
         voice has played its last sample. */
     inline bool mixVoice (Voice& voice, float* left, float* right, int length) noexcept
     {
-        // The processed sample is rendered a chunk at a time, as it is played.
-        constexpr int CHUNK = 256;
-        float rendered[CHUNK];
-
-        for (int remaining = juce::jmin (length, voice.length - voice.position); remaining > 0;)
+        const auto mix = [&voice] (const float* samples, float* l, float* r, int n) noexcept
         {
-            const int n = juce::jmin (remaining, CHUNK);
-            voice.sound.render (rendered, n);
-
             const float gain = voice.gain;
             const float leftGain = voice.leftGain;
             const float rightGain = voice.rightGain;
@@ -230,37 +226,50 @@ namespace
                 {
                     fadeGain *= fadeFactor;
 
-                    if (left != nullptr)
+                    if (l != nullptr)
                     {
-                        const float s = rendered[k] * gain * fadeGain;
-                        left[k] += s * leftGain;
-                        right[k] += s * rightGain;
+                        const float s = samples[k] * gain * fadeGain;
+                        l[k] += s * leftGain;
+                        r[k] += s * rightGain;
                     }
                 }
 
                 voice.fadeGain = fadeGain;
             }
-            else if (left != nullptr)
+            else if (l != nullptr)
             {
                 // The fade gain stays as it is while the voice is not fading.
                 const float fadeGain = voice.fadeGain;
 
                 for (int k = 0; k < n; ++k)
                 {
-                    const float s = rendered[k] * gain * fadeGain;
-                    left[k] += s * leftGain;
-                    right[k] += s * rightGain;
+                    const float s = samples[k] * gain * fadeGain;
+                    l[k] += s * leftGain;
+                    r[k] += s * rightGain;
                 }
             }
 
-            if (left != nullptr)
-            {
-                left += n;
-                right += n;
-            }
-
             voice.position += n;
-            remaining -= n;
+        };
+
+        const int total = juce::jmin (length, voice.length - voice.position);
+
+        if (voice.built != nullptr)
+        {
+            mix (voice.built->samples.getReadPointer (0) + voice.position, left, right, total);
+            return voice.position >= voice.length;
+        }
+
+        // The processed sample is rendered a chunk at a time, as it is played.
+        constexpr int CHUNK = 256;
+        float rendered[CHUNK];
+
+        for (int done = 0; done < total;)
+        {
+            const int n = juce::jmin (total - done, CHUNK);
+            voice.sound.render (rendered, n);
+            mix (rendered, left != nullptr ? left + done : nullptr, right != nullptr ? right + done : nullptr, n);
+            done += n;
         }
 
         return voice.position >= voice.length;
@@ -338,10 +347,17 @@ void Core::noteOn (Pad& pad, int velocity, bool offline)
 
     if (offline)
     {
-        auto sample = pad.shareLiveSample();
+        Pad::SharedSample sample;
+        Pad::SharedProcessedAhead ahead;
+
+        {
+            std::lock_guard<std::mutex> guard (voiceLock);
+            sample = pad.live;
+            ahead = pad.processedAhead;
+        }
 
         if (isPlayable (sample) && ! pad.muted.load())
-            addVoice (pad, std::move (sample), velocity, offlineVoices);
+            addVoice (pad, std::move (sample), std::move (ahead), velocity, offlineVoices);
 
         return;
     }
@@ -350,14 +366,14 @@ void Core::noteOn (Pad& pad, int velocity, bool offline)
         std::lock_guard<std::mutex> guard (voiceLock);
 
         if (isPlayable (pad.live) && ! pad.muted.load())
-            addVoice (pad, pad.live, velocity, voices);
+            addVoice (pad, pad.live, pad.processedAhead, velocity, voices);
     }
 
     // The tile flashes on every live trigger, also one that makes no sound.
     pad.announceChange();
 }
 
-void Core::addVoice (Pad& pad, Pad::SharedSample sample, int velocity, std::vector<Voice>& list)
+void Core::addVoice (Pad& pad, Pad::SharedSample sample, Pad::SharedProcessedAhead ahead, int velocity, std::vector<Voice>& list)
 {
     const auto settings = pad.getProcessingSettings (false);
     const int clampedVelocity = juce::jlimit (1, 127, velocity);
@@ -371,8 +387,19 @@ void Core::addVoice (Pad& pad, Pad::SharedSample sample, int velocity, std::vect
                 voice.fadingOut = true;
 
     Voice voice;
-    voice.sound.start (std::move (sample), settings);
-    voice.length = voice.sound.getLength();
+
+    // The build ahead is played only when it is exactly what this trigger would render.
+    if (ahead != nullptr && ahead->source == sample && ahead->settings == settings)
+    {
+        voice.built = std::move (ahead);
+        voice.length = voice.built->samples.getNumSamples();
+    }
+    else
+    {
+        voice.sound.start (std::move (sample), settings);
+        voice.length = voice.sound.getLength();
+        pad.processedAheadWanted.store (true);
+    }
 
     // A trim to nothing leaves nothing to hear.
     if (voice.length == 0)

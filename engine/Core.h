@@ -4,6 +4,7 @@
 #include "FileExporter.h"
 #include "Pad.h"
 #include "Parameters.h"
+#include "ProcessedSampleBuilder.h"
 #include "Profile.h"
 #include "Sequencer.h"
 #include "Voice.h"
@@ -34,7 +35,9 @@ class Model;
     that makes a sample live only swaps pointers under it. Inside processBlock
     (isInAudioCallback) the engine allocates nothing, frees nothing and posts no
     message: pads and the sequencer count their changes instead, and
-    announcePendingChanges sends them from the message thread.
+    announcePendingChanges sends them from the message thread. A trigger whose pad and
+    settings are unchanged since its last hit plays the build that the "processed
+    samples" thread (ProcessedSampleBuilder) made ahead.
 */
 class Core : private juce::AudioProcessorValueTreeState::Listener,
              public FileExporter
@@ -146,7 +149,7 @@ public:
         crashHandler as the framework's application crash handler. Message thread. */
     static void installCrashHandler();
 
-    /** Stops and joins the pad threads and the "parameters" thread. Idempotent. */
+    /** Stops and joins the builder, the pad threads and the "parameters" thread. Idempotent. */
     void stopEngineThreads();
 
     Pad& getPad (int i) noexcept { return *pads[(size_t) i]; }
@@ -160,6 +163,7 @@ public:
     std::array<std::unique_ptr<Pad>, 8> pads;
     Sequencer sequencer;
     juce::AudioFormatManager formatManager;
+    ProcessedSampleBuilder builder { *this };
 
 protected:
     /** Registers this core as the tree's listener of every parameter. */
@@ -170,7 +174,7 @@ private:
 
     /** Choke, then append a voice of the pad's sample to the list; the caller holds the
         list and, for the live list, voiceLock. */
-    void addVoice (Pad& pad, Pad::SharedSample sample, int velocity, std::vector<Voice>& list);
+    void addVoice (Pad& pad, Pad::SharedSample sample, Pad::SharedProcessedAhead ahead, int velocity, std::vector<Voice>& list);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Core)
 };

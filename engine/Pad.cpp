@@ -185,6 +185,7 @@ void Pad::flip()
     auto fresh = std::make_shared<const juce::AudioBuffer<float>> (std::move (back));
     back = juce::AudioBuffer<float>();
     SharedSample replaced;
+    SharedProcessedAhead stale;
 
     {
         // Only pointers move under the voice lock: the audio thread waits for nothing more.
@@ -192,9 +193,11 @@ void Pad::flip()
         replaced = std::move (live);
         live = std::move (fresh);
         livePointer.store (live.get());
+        stale = std::move (processedAhead);
     }
 
     current.store ((current.load() + 1) % 2);
+    retire (std::move (stale));
 
     if (replaced != nullptr)
     {
@@ -213,6 +216,58 @@ void Pad::releaseRetiredSamples()
     std::lock_guard<std::mutex> guard (retiredLock);
     retired.erase (std::remove_if (retired.begin(), retired.end(), [] (const SharedSample& s) { return s.use_count() == 1; }),
                    retired.end());
+}
+
+void Pad::buildProcessedAhead()
+{
+    const auto source = shareLiveSample();
+
+    if (source == nullptr || source->getNumSamples() == 0 || hasProcessedAheadForNow())
+        return;
+
+    auto built = std::make_shared<ProcessedAhead>();
+    built->source = source;
+    built->settings = getProcessingSettings (false);
+    built->samples = processSample (*source, built->settings);
+
+    SharedProcessedAhead replaced;
+
+    {
+        std::lock_guard<std::mutex> guard (core.voiceLock);
+
+        // A flip while this was built made it stale before it was ready.
+        if (live != source)
+            return;
+
+        replaced = std::move (processedAhead);
+        processedAhead = std::move (built);
+    }
+
+    retire (std::move (replaced));
+}
+
+bool Pad::hasProcessedAheadForNow() const
+{
+    const auto settings = getProcessingSettings (false);
+    std::lock_guard<std::mutex> guard (core.voiceLock);
+    return processedAhead != nullptr && processedAhead->source == live && processedAhead->settings == settings;
+}
+
+void Pad::retire (SharedProcessedAhead replaced)
+{
+    if (replaced == nullptr)
+        return;
+
+    std::lock_guard<std::mutex> guard (retiredLock);
+    retiredProcessedAhead.push_back (std::move (replaced));
+}
+
+void Pad::releaseRetiredProcessedAhead()
+{
+    std::lock_guard<std::mutex> guard (retiredLock);
+    auto& list = retiredProcessedAhead;
+    list.erase (std::remove_if (list.begin(), list.end(), [] (const SharedProcessedAhead& p) { return p.use_count() == 1; }),
+                list.end());
 }
 
 void Pad::announceChange()

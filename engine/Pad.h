@@ -193,6 +193,31 @@ public:
     /** Frees the retired samples that no voice or reader holds any more. Message thread. */
     void releaseRetiredSamples();
 
+    /** The live sample's processed form for playing, built ahead off the audio thread
+        with the settings in it. A trigger whose settings and sample are exactly these
+        plays it instead of rendering its own: the same samples, for less work. */
+    struct ProcessedAhead
+    {
+        SharedSample source;
+        ProcessingSettings settings;
+        juce::AudioBuffer<float> samples;
+    };
+
+    using SharedProcessedAhead = std::shared_ptr<const ProcessedAhead>;
+
+    /** Builds the processed form for the live sample and the settings as they are now,
+        unless the one in place already fits, and hands it over. Any thread but the
+        audio thread (the builder's); allocates and builds. */
+    void buildProcessedAhead();
+
+    /** True when the processed form in place fits the live sample and the settings as
+        they are now, so that a trigger would play it. Any thread but the audio thread. */
+    bool hasProcessedAheadForNow() const;
+
+    /** Frees processed forms that were replaced and that no voice plays any more. Any
+        thread but the audio thread. */
+    void releaseRetiredProcessedAhead();
+
     /** Tells the pad's viewers that it changed: a change message, sent at once on the
         message thread and the pad's own thread. Elsewhere (the audio callback, or a
         host's thread that automates mute or solo) nothing is posted: the change is
@@ -241,6 +266,9 @@ public:
         takes them. */
     std::atomic<unsigned int> pendingChanges { 0 };
 
+    /** Set by a trigger that found no fitting processed form; the builder takes it. */
+    std::atomic<bool> processedAheadWanted { false };
+
 private:
     friend class Core;
 
@@ -286,6 +314,13 @@ private:
     std::atomic<const juce::AudioBuffer<float>*> livePointer { nullptr };
     std::vector<SharedSample> retired;
     std::mutex retiredLock;
+
+    // The processed form built ahead, guarded by Core::voiceLock, and those it replaced
+    // (under retiredLock) until no voice plays them.
+    SharedProcessedAhead processedAhead;
+    std::vector<SharedProcessedAhead> retiredProcessedAhead;
+
+    void retire (SharedProcessedAhead replaced);
 
     RollbackPoster rollbackPoster { *this };
 

@@ -146,6 +146,32 @@ void ProcessedSampleStream::Biquad::process (float* samples, int numSamples) noe
     state2 = s2;
 }
 
+void ProcessedSampleStream::Biquad::processInSeries (Biquad& first, Biquad& second, float* samples, int numSamples) noexcept
+{
+    // The same arithmetic as two passes, one after the other; in one loop the second
+    // filter's sample overlaps the first one's next.
+    float s1 = first.state1, s2 = first.state2;
+    float t1 = second.state1, t2 = second.state2;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const float input = samples[i];
+        const float middle = (input * first.b0) + s1;
+        s1 = (input * first.b1) - (middle * first.a1) + s2;
+        s2 = (input * first.b2) - (middle * first.a2);
+
+        const float output = (middle * second.b0) + t1;
+        t1 = (middle * second.b1) - (output * second.a1) + t2;
+        t2 = (middle * second.b2) - (output * second.a2);
+        samples[i] = output;
+    }
+
+    first.state1 = s1;
+    first.state2 = s2;
+    second.state1 = t1;
+    second.state2 = t2;
+}
+
 //==============================================================================
 void ProcessedSampleStream::start (Pad::SharedSample newSource, const Pad::ProcessingSettings& settings) noexcept
 {
@@ -251,9 +277,10 @@ void ProcessedSampleStream::applyEffects (float* samples, int numSamples) noexce
     if (plan.applyVolume)
         applyBufferGain (samples, numSamples, plan.volume);
 
-    if (plan.lowCut)
+    if (plan.lowCut && plan.highCut)
+        Biquad::processInSeries (lowCut, highCut, samples, numSamples);
+    else if (plan.lowCut)
         lowCut.process (samples, numSamples);
-
-    if (plan.highCut)
+    else if (plan.highCut)
         highCut.process (samples, numSamples);
 }

@@ -95,6 +95,7 @@ private:
 
         void begin (const std::array<float, 6>& coefficients) noexcept;
         void process (float* samples, int numSamples) noexcept;
+        static void processInSeries (Biquad& first, Biquad& second, float* samples, int numSamples) noexcept;
     };
 
     /** The next numSamples trimmed and faded samples into destination; zeros past the

@@ -4,8 +4,9 @@
 
 /**
     One sounding hit: a pad's processed sample, rendered as it plays from the pad's
-    sample as it was at the trigger (held, never copied), with its gain, pan, output
-    pair and fade state. The mixer plays it to the end of its processed sample.
+    sample as it was at the trigger (held, never copied), or read from the pad's build
+    ahead when that fitted the trigger exactly; with its gain, pan, output pair and
+    fade state. The mixer plays it to the end of its processed sample.
 
     Live voices are owned by Core::voices under Core::voiceLock; the pattern render
     uses Core::offlineVoices on the message thread alone.
@@ -13,6 +14,7 @@
 struct Voice
 {
     ProcessedSampleStream sound;    ///< the processed sample, mono, at the host rate
+    Pad::SharedProcessedAhead built;    ///< when set, the finished processed sample, played instead of sound
     int length = 0;             ///< samples of the processed sample
     float gain = 1.0f;          ///< velocity gain
     float panAngle = 0.0f;      ///< radians, 0 (left) to pi/2 (right)

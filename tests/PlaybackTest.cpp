@@ -104,9 +104,16 @@ protected:
         return expected;
     }
 
-    /** What a voice plays from where it stands to its end. */
+    /** What a voice plays from where it stands to its end: the pad's build ahead, or
+        what the voice renders itself. */
     static std::vector<float> played (Voice& voice)
     {
+        if (voice.built != nullptr)
+        {
+            const auto* samples = voice.built->samples.getReadPointer (0);
+            return { samples + voice.position, samples + voice.length };
+        }
+
         std::vector<float> samples ((size_t) (voice.length - voice.position));
         voice.sound.render (samples.data(), (int) samples.size());
         return samples;
@@ -406,6 +413,25 @@ TEST_F (Playback, EachTriggerPlaysTheSoundAsItIsAtThatMoment)
     EXPECT_EQ (played (processor->voices[1]), pitched);
     EXPECT_EQ (played (processor->voices[2]), replaced);
     EXPECT_NE (played (processor->voices[0]), pitched);
+}
+
+TEST_F (Playback, AnUnchangedPadPlaysItsBuildAheadAndAChangedOneRendersItsOwn)
+{
+    setParameter (Parameters::PAD1_PITCH, -2.5f);
+    setParameter (Parameters::PAD1_LOW, 120.0f);
+    processor->noteOn (pad (0), 127, false);
+    ASSERT_TRUE (waitUntil ([this] { return pad (0).hasProcessedAheadForNow(); })) << "the first hit asks for a build";
+
+    processor->noteOn (pad (0), 127, false);
+    setParameter (Parameters::PAD1_HIGH, 7000.0f);
+    processor->noteOn (pad (0), 127, false);
+    const auto changed = PadSamples::channel (pad (0).getProcessedSample (false));
+
+    ASSERT_EQ (processor->voices.size(), 3u);
+    EXPECT_NE (processor->voices[1].built, nullptr);
+    EXPECT_EQ (processor->voices[2].built, nullptr) << "a build for other settings is not played";
+    EXPECT_TRUE (sameBits (played (processor->voices[1]), played (processor->voices[0])));
+    EXPECT_TRUE (sameBits (played (processor->voices[2]), changed));
 }
 
 TEST_F (Playback, AHitRightAfterAnAutomatedChangeSoundsExactlyAsTheNewSettingsSay)

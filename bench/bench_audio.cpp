@@ -18,25 +18,6 @@ namespace
     constexpr int BLOCK = 512;
     constexpr int RUNS = 5;
 
-    /** Sets a parameter as the host would. */
-    void set (VelmoraAudioProcessor& processor, Parameters::ParamID id, float plainValue)
-    {
-        auto* parameter = processor.getParameter (id);
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
-    }
-
-    /** Pitch, pan and both cut filters on every pad, so that a build does all its work. */
-    void shapeEveryPad (VelmoraAudioProcessor& processor)
-    {
-        for (int p = 0; p < velmora::NUM_PADS; ++p)
-        {
-            set (processor, Parameters::forPad (Parameters::PAD1_PITCH, p), -3.0f + p);
-            set (processor, Parameters::forPad (Parameters::PAD1_PAN, p), -80.0f + 20.0f * p);
-            set (processor, Parameters::forPad (Parameters::PAD1_LOW, p), 40.0f);
-            set (processor, Parameters::forPad (Parameters::PAD1_HIGH, p), 15000.0f);
-            processor.getPad (p).setBus (p + 1);
-        }
-    }
 
     /** Seconds of audio at the rate, with all eight pads hit on every sixteenth at
         120 beats per minute; returns the number of blocks it takes. */
@@ -66,7 +47,7 @@ namespace
         VelmoraAudioProcessor processor;
         processor.prepareToPlay (rate, BLOCK);
         bench::giveEveryPadASound (processor, 16384);
-        shapeEveryPad (processor);
+        bench::shapeEveryPad (processor, true);
 
         const double budget = BLOCK / rate;
         const auto label = [rate] (const char* what) { return juce::String (what) + " @ " + juce::String ((int) rate) + " Hz"; };

@@ -24,23 +24,6 @@ namespace
     // The longest generated sound: a Kick, 2048-point transform.
     constexpr int GENERATED_LENGTH = 18176;
 
-    void set (VelmoraAudioProcessor& processor, Parameters::ParamID id, float plainValue)
-    {
-        auto* parameter = processor.getParameter (id);
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
-    }
-
-    void shapeEveryPad (VelmoraAudioProcessor& processor)
-    {
-        for (int p = 0; p < velmora::NUM_PADS; ++p)
-        {
-            set (processor, Parameters::forPad (Parameters::PAD1_PITCH, p), -3.0f + p);
-            set (processor, Parameters::forPad (Parameters::PAD1_PAN, p), -80.0f + 20.0f * p);
-            set (processor, Parameters::forPad (Parameters::PAD1_LOW, p), 40.0f);
-            set (processor, Parameters::forPad (Parameters::PAD1_HIGH, p), 15000.0f);
-        }
-    }
-
     /** Seconds one block takes, and the heap calls the callback makes in it. */
     double timeBlock (VelmoraAudioProcessor& processor, juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi,
                       long long& heapCalls)
@@ -63,7 +46,7 @@ namespace
         VelmoraAudioProcessor processor;
         processor.prepareToPlay (rate, BLOCK);
         bench::giveEveryPadASound (processor, GENERATED_LENGTH);
-        shapeEveryPad (processor);
+        bench::shapeEveryPad (processor, false);
 
         juce::AudioBuffer<float> buffer (processor.getTotalNumOutputChannels(), BLOCK);
         juce::MidiBuffer hits, none;
@@ -77,7 +60,7 @@ namespace
         for (int run = 0; run < RUNS; ++run)
         {
             // A host automating Master Pitch: a new value before every measured block.
-            set (processor, Parameters::MASTER_PITCH, (float) (run % 21 - 10) * 0.1f);
+            bench::setParameter (processor, Parameters::MASTER_PITCH, (float) (run % 21 - 10) * 0.1f);
 
             triggerBlocks.push_back (timeBlock (processor, buffer, hits, triggerCalls));
             followingBlocks.push_back (timeBlock (processor, buffer, none, followingCalls));

@@ -3,6 +3,7 @@
 
 #include "AllocationCounter.h"
 #include "EditorFixture.h"
+#include "HostTransport.h"
 #include "PadSamples.h"
 
 #include <atomic>
@@ -13,23 +14,6 @@ namespace
 {
     constexpr double RATE = 48000.0;
     constexpr int BLOCK = 128;
-
-    /** A host whose transport the test starts and stops from its audio thread. */
-    class Transport : public juce::AudioPlayHead
-    {
-    public:
-        juce::Optional<PositionInfo> getPosition() const override
-        {
-            PositionInfo info;
-            info.setBpm (140.0);
-            info.setIsPlaying (playing.load());
-            info.setPpqPosition (ppq.load());
-            return info;
-        }
-
-        std::atomic<bool> playing { false };
-        std::atomic<double> ppq { 0.0 };
-    };
 
     /** A kit that exercises every path of the callback: pads of several lengths, choke
         groups, pans and filters, and a pattern with note repeats at a fast tempo. */
@@ -66,7 +50,7 @@ namespace
     class AudioThread
     {
     public:
-        AudioThread (VelmoraAudioProcessor& p, Transport& t, int blocks)
+        AudioThread (VelmoraAudioProcessor& p, HostTransport& t, int blocks)
             : processor (p), transport (t), numBlocks (blocks)
         {
             // Everything this thread needs is made before it starts.
@@ -103,7 +87,7 @@ namespace
             for (int b = 0; b < numBlocks; ++b)
             {
                 transport.playing.store ((b / 60) % 2 == 0);
-                transport.ppq.store (b * BLOCK / RATE * 140.0 / 60.0);
+                transport.ppq.store (b * BLOCK / RATE * transport.bpm.load() / 60.0);
                 masterPitch->setValueNotifyingHost (masterPitch->convertTo0to1 ((float) (b % 9) - 4.0f));
 
                 AllocationCounter::reset();
@@ -121,7 +105,7 @@ namespace
         }
 
         VelmoraAudioProcessor& processor;
-        Transport& transport;
+        HostTransport& transport;
         const int numBlocks;
         juce::AudioBuffer<float> buffer;
         std::vector<juce::MidiBuffer> midi;
@@ -135,6 +119,7 @@ protected:
     void SetUp() override
     {
         EditorFixture::SetUp();
+        transport.bpm.store (140.0);
         processor->setPlayHead (&transport);
         processor->prepareToPlay (RATE, BLOCK);
         setUpBusyKit (*processor);
@@ -147,7 +132,7 @@ protected:
         EditorFixture::TearDown();
     }
 
-    Transport transport;
+    HostTransport transport;
 };
 
 TEST_F (AudioThreadTest, BlocksAllocateAndFreeNothingWhileTheWindowListens)

@@ -2,6 +2,7 @@
 // it can and pads generate: no crash, no sound that is not a number, and (in the
 // thread-sanitizer build that runs it too) no data race.
 
+#include "HostTransport.h"
 #include "PadSamples.h"
 #include "ProcessorFixture.h"
 #include "TestHome.h"
@@ -20,28 +21,11 @@ namespace
     constexpr double RATE = 44100.0;
     constexpr int BLOCK = 256;
 
-    /** A host whose transport runs while the test plays. */
-    class Transport : public juce::AudioPlayHead
-    {
-    public:
-        juce::Optional<PositionInfo> getPosition() const override
-        {
-            PositionInfo info;
-            info.setBpm (128.0);
-            info.setIsPlaying (playing.load());
-            info.setPpqPosition (ppq.load());
-            return info;
-        }
-
-        std::atomic<bool> playing { true };
-        std::atomic<double> ppq { 0.0 };
-    };
-
     /** Plays blocks with MIDI hits until told to stop, and watches what comes out. */
     class AudioThread
     {
     public:
-        explicit AudioThread (VelmoraAudioProcessor& p, Transport& t)
+        explicit AudioThread (VelmoraAudioProcessor& p, HostTransport& t)
             : processor (p), transport (t)
         {
             buffer.setSize (processor.getTotalNumOutputChannels(), BLOCK);
@@ -76,7 +60,7 @@ namespace
             {
                 const int b = blocks.load();
                 transport.playing.store ((b / 200) % 4 != 3);
-                transport.ppq.store (b * BLOCK / RATE * 128.0 / 60.0);
+                transport.ppq.store (b * BLOCK / RATE * transport.bpm.load() / 60.0);
                 processor.processBlock (buffer, midi[(size_t) b % midi.size()]);
 
                 for (int c = 0; c < buffer.getNumChannels(); ++c)
@@ -88,7 +72,7 @@ namespace
         }
 
         VelmoraAudioProcessor& processor;
-        Transport& transport;
+        HostTransport& transport;
         juce::AudioBuffer<float> buffer;
         std::vector<juce::MidiBuffer> midi;
         std::atomic<bool> done { false };
@@ -106,6 +90,8 @@ protected:
         processor->parameters.refreshPresets (true);
         ASSERT_FALSE (processor->parameters.factoryPresets.empty());
 
+        transport.bpm.store (128.0);
+        transport.playing.store (true);
         processor->setPlayHead (&transport);
         processor->prepareToPlay (RATE, BLOCK);
 
@@ -171,7 +157,7 @@ protected:
         operations[(size_t) round % std::size (operations)]();
     }
 
-    Transport transport;
+    HostTransport transport;
     juce::MemoryBlock savedState;
     const juce::File importFile = TestHome::root().getChildFile ("hit.wav");
 };

@@ -14,8 +14,9 @@
 
     start costs a fixed amount of work, whatever the sample's length (a fade that begins
     before the trimmed segment adds its skipped steps: at most 128 for the click guard,
-    more only for an envelope whose fade-out is longer than its segment); render costs
-    work in proportion to what it renders. Neither allocates, locks or throws, so both
+    more only for an envelope whose fade-out is longer than its segment, which neither
+    the sample editor nor the state reader makes); render costs work in proportion to
+    what it renders. Neither allocates, locks or throws, so both
     run on the audio thread. One stream belongs to one voice and is used by one thread
     at a time.
 */

@@ -823,9 +823,7 @@ void VelmoraAudioProcessorEditor::checkForUpdate()
 
     updateAvailable.store (listing.version != VERSION);
 
-    const bool offerUpdates = profile().getValue (Profile::UPDATE, "1").getIntValue() != 0;
-
-    if (! offerUpdates || ! updateAvailable.load() || listing.log.isEmpty())
+    if (! updateNoticesWanted() || ! updateAvailable.load() || listing.log.isEmpty())
         return;
 
     showBackDrop();
@@ -838,6 +836,11 @@ void VelmoraAudioProcessorEditor::checkForUpdate()
         if (editor != nullptr)
             editor->showUpdateNotice (notes);
     });
+}
+
+bool VelmoraAudioProcessorEditor::updateNoticesWanted()
+{
+    return profile().getValue (Profile::UPDATE, "1").getIntValue() != 0;
 }
 
 bool VelmoraAudioProcessorEditor::fetchUpdateAnswer (juce::String& answer)

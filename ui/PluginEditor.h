@@ -95,6 +95,10 @@ public:
     static juce::String updateServer;
     static juce::String website;
 
+    /** Whether the user still takes update notices: the profile's "update" read as its
+        leading integer ("1" when absent); 0 means "Don't Ask Again". */
+    static bool updateNoticesWanted();
+
     static juce::String updateAddress() { return updateServer + "/api/app/getApps"; }
     static juce::String downloadPage()  { return website + "/velmora#downloads"; }
 

@@ -3,11 +3,63 @@
 
 #include "EditorFixture.h"
 #include "LayoutTable.h"
+#include "TestHome.h"
+#include "engine/Model.h"
 #include "engine/Profile.h"
 
 using Bounds = juce::Rectangle<int>;
 
 using EditorWindow = EditorFixture;
+
+//==============================================================================
+// First in this program, so that it also runs, and does not skip, when the whole
+// program runs as one process: the networks load once per process.
+using WindowAndNetworks = ProcessorFixture;
+
+TEST_F (WindowAndNetworks, OpeningTheWindowStartsLoadingThemUntilALoadSucceeds)
+{
+    auto& model = Model::getInstance();
+
+    if (model.loaded.load())
+        GTEST_SKIP() << "the networks were loaded earlier in this process";
+
+    VelmoraAudioProcessorEditor::updateChecked = true;
+    // Shared, so that a failed assertion leaves no dangling reference behind.
+    auto warnings = std::make_shared<int> (0);
+    model.showWarning = [warnings] (const juce::String&) { ++*warnings; };
+
+    const auto openWindow = [this]
+    {
+        return std::unique_ptr<juce::AudioProcessorEditor> (processor->createEditor());
+    };
+
+    // The engine alone loads nothing.
+    pumpMessages();
+    EXPECT_FALSE (model.isThreadRunning());
+    EXPECT_FALSE (model.loaded.load());
+
+    // No container installed yet: the window tries, and the model warns.
+    auto first = openWindow();
+    EXPECT_TRUE (waitUntil ([warnings] { return *warnings == 1; }, 10000)) << "a load was tried";
+    EXPECT_FALSE (model.loaded.load());
+    first.reset();
+
+    // The next window tries again, and this time the networks load.
+    ASSERT_TRUE (TestHome::installModel());
+    auto second = openWindow();
+    model.waitForThreadToExit (-1);
+    EXPECT_TRUE (model.loaded.load());
+    second.reset();
+
+    // A window opened after that starts no load of its own.
+    auto third = openWindow();
+    EXPECT_FALSE (model.isThreadRunning());
+    third.reset();
+
+    pumpMessages();
+    EXPECT_EQ (*warnings, 1);
+    model.showWarning = [] (const juce::String&) {};
+}
 
 TEST_F (EditorWindow, LaysOutTheToolbarAndBarsAt1000x512)
 {

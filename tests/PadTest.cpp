@@ -157,17 +157,25 @@ TEST_F (PadTest, ANewGenerationAfterAStepBackClearsTheRedoList)
 
 TEST_F (PadTest, NoAuditionWhileTheSequencerPlaysButStepsAreAlwaysHeard)
 {
-    auto& pad = processor->getPad (4);
-    setParameter (Parameters::forPad (Parameters::PAD1_VELSENS, 4), 100.0f);
+    auto& pad = processor->getPad (0);
+    setParameter (Parameters::PAD1_VELSENS, 100.0f);
     generate (pad);
     processor->sequencer.turnOn (true);
 
+    // A slow generation, so that the message of its start is delivered before it ends.
+    const auto slow = slowKickGenerator();
+    scripted::ScopedModule replaced (0, slow);
     ChangeCounter changes (pad);
     auto voices = voiceCount();
-    generate (pad, true);
+    pad.generate (true);
+    ASSERT_TRUE (waitUntil ([&] { return scripted::calls (slow) == 1; })) << "the generation is under way";
+    const int atStart = changes.delivered();
+    ASSERT_TRUE (pad.isBusy()) << "its end is still to come";
+    EXPECT_EQ (atStart, 1) << "the start is announced";
 
-    EXPECT_EQ (voiceCount(), voices) << "no audition while the sequencer plays";
-    EXPECT_GE (changes.delivered(), 1) << "a change message instead";
+    EXPECT_TRUE (waitUntil ([&] { return changes.delivered() > atStart; })) << "a change message at the end";
+    waitForPad (pad);
+    EXPECT_EQ (voiceCount(), voices) << "in place of an audition, while the sequencer plays";
 
     voices = voiceCount();
     pad.previousSample();

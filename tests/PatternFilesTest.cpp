@@ -355,15 +355,25 @@ TEST_F (PatternFilesTest, AFailedMidiWriteReturnsNoPath)
 
 TEST_F (PatternFilesTest, ExportingAgainReplacesTheFileOfTheSameName)
 {
-    sequencer().setNote (0, 0, cellOn());
-    const auto first = exportMidi();
-    sequencer().setNote (0, 1, cellOn());
-    const auto second = exportMidi();
+    // Names carry the time to the second, so two exports within one second share one.
+    // The older file, made longer here than any pattern file, must be replaced, not
+    // written over in part or appended to.
+    const juce::MemoryBlock older (64 * 1024, true);
+    juce::File first, second;
 
-    if (first == second)   // same second: the older file is replaced, not appended to
+    for (int attempt = 0; attempt < 5 && (first == juce::File() || first != second); ++attempt)
     {
-        EXPECT_EQ (noteOns (readMidi (second)).size(), 2u);
+        sequencer().clear();
+        sequencer().setNote (0, 0, cellOn());
+        first = exportMidi();
+        ASSERT_TRUE (first.replaceWithData (older.getData(), older.getSize()));
+        sequencer().setNote (0, 1, cellOn());
+        second = exportMidi();
     }
+
+    ASSERT_EQ (first, second) << "two exports within one second";
+    EXPECT_LT (second.getSize(), (juce::int64) older.getSize());
+    EXPECT_EQ (noteOns (readMidi (second)).size(), 2u);
 }
 
 //==============================================================================

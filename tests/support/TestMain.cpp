@@ -25,6 +25,13 @@ namespace
             if (auto setHandler = (SetHandler) dlsym (x11, "XSetErrorHandler"))
                 setHandler ([] (void*, void*) { return 0; });
     }
+
+    /** ctest gives every case a home of its own; a developer who runs a whole program
+        at once gets the same start for each case. */
+    class FreshHomeForEachCase : public testing::EmptyTestEventListener
+    {
+        void OnTestStart (const testing::TestInfo&) override { TestHome::clear(); }
+    };
 }
 
 int main (int argc, char** argv)
@@ -40,5 +47,6 @@ int main (int argc, char** argv)
 
     juce::ScopedJuceInitialiser_GUI framework;
     ignoreXErrors();
+    testing::UnitTest::GetInstance()->listeners().Append (new FreshHomeForEachCase());
     return RUN_ALL_TESTS();
 }

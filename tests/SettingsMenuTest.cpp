@@ -414,7 +414,7 @@ TEST_F (UpdateCheck, AnUnreachableServiceEndsTheCheckSilently)
     EXPECT_FALSE (VelmoraAudioProcessorEditor::updateAvailable.load());
 }
 
-TEST_F (UpdateCheck, ClosingTheWindowEndsAPendingRequest)
+TEST_F (UpdateCheck, ClosingTheWindowEndsAPendingRequestWithoutUsingUpTheCheck)
 {
     AnswerServer server ("", false);
     VelmoraAudioProcessorEditor::updateServer = server.address();
@@ -422,8 +422,15 @@ TEST_F (UpdateCheck, ClosingTheWindowEndsAPendingRequest)
     ASSERT_TRUE (waitUntil ([&server] { return server.requestCount() == 1; }, 10000));
 
     editor.reset(); // waits for the check, which must not wait for the silent server
-    EXPECT_TRUE (VelmoraAudioProcessorEditor::updateChecked.load());
+    EXPECT_FALSE (VelmoraAudioProcessorEditor::updateChecked.load());
     EXPECT_FALSE (VelmoraAudioProcessorEditor::updateAvailable.load());
+
+    // The cut-short check did not count: the next window asks again, and that one counts.
+    AnswerServer next ("{}");
+    VelmoraAudioProcessorEditor::updateServer = next.address();
+    openEditor();
+    EXPECT_TRUE (waitUntil ([] { return VelmoraAudioProcessorEditor::updateChecked.load(); }, 10000));
+    EXPECT_EQ (next.requestCount(), 1);
 }
 
 TEST (UpdateAnswerParsing, ReadsOnlyTextValuesOfTheFirstMatchingEntry)

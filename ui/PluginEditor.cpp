@@ -799,7 +799,11 @@ void VelmoraAudioProcessorEditor::run()
     if (! updateChecked.load())
     {
         checkForUpdate();
-        updateChecked.store (true);
+
+        // A check cut short by its window closing has not run. Hosts that open a window
+        // only to close it at once would otherwise use up the process's one check.
+        if (! threadShouldExit())
+            updateChecked.store (true);
     }
 
     juce::MessageManager::callAsync ([editor = SafePointer<VelmoraAudioProcessorEditor> (this)]

@@ -2,13 +2,20 @@
 
 #include <cstdlib>
 
-juce::File AppFolders::fromEnvironment (const char* variable, const juce::File& fallback, bool firstOfList)
+namespace
 {
-    const char* raw = std::getenv (variable);
-    juce::String value (raw != nullptr ? raw : "");
+    constexpr const char* DEFAULT_DATA_DIRS = "/usr/local/share:/usr/share";
 
-    if (firstOfList)
-        value = value.upToFirstOccurrenceOf (":", false, false);
+    juce::String environmentText (const char* variable)
+    {
+        const char* raw = std::getenv (variable);
+        return raw != nullptr ? juce::String (raw) : juce::String();
+    }
+}
+
+juce::File AppFolders::fromEnvironment (const char* variable, const juce::File& fallback)
+{
+    const auto value = environmentText (variable);
 
     // Relative entries are invalid by the base-directory convention and are ignored.
     if (value.isEmpty() || ! juce::File::isAbsolutePath (value))
@@ -17,13 +24,43 @@ juce::File AppFolders::fromEnvironment (const char* variable, const juce::File& 
     return juce::File (value);
 }
 
+juce::Array<juce::File> AppFolders::absoluteEntries (const juce::String& searchList)
+{
+    juce::Array<juce::File> entries;
+
+    for (const auto& entry : juce::StringArray::fromTokens (searchList, ":", {}))
+        if (entry.isNotEmpty() && juce::File::isAbsolutePath (entry))
+            entries.add (juce::File (entry));
+
+    return entries;
+}
+
+juce::File AppFolders::chooseMachineDataRoot (const juce::String& searchList, const FolderCheck& holdsProduct)
+{
+    auto entries = absoluteEntries (searchList);
+
+    if (entries.isEmpty())
+        entries = absoluteEntries (DEFAULT_DATA_DIRS);
+
+    for (const auto& entry : entries)
+        if (holdsProduct (entry))
+            return entry;
+
+    return entries.getFirst();
+}
+
+bool AppFolders::holdsProductFolder (const juce::File& root)
+{
+    return root.getChildFile (MAKER).getChildFile (PRODUCT).isDirectory();
+}
+
 juce::File AppFolders::userDataRoot()
 {
    #if JUCE_MAC
     return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory).getChildFile ("Application Support");
    #else
     const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
-    return fromEnvironment ("XDG_DATA_HOME", home.getChildFile (".local/share"), false);
+    return fromEnvironment ("XDG_DATA_HOME", home.getChildFile (".local/share"));
    #endif
 }
 
@@ -32,7 +69,7 @@ juce::File AppFolders::machineDataRoot()
    #if JUCE_MAC
     return juce::File::getSpecialLocation (juce::File::commonApplicationDataDirectory).getChildFile ("Application Support");
    #else
-    return fromEnvironment ("XDG_DATA_DIRS", juce::File ("/usr/local/share"), true);
+    return chooseMachineDataRoot (environmentText ("XDG_DATA_DIRS"), holdsProductFolder);
    #endif
 }
 
@@ -42,6 +79,6 @@ juce::File AppFolders::settingsRoot()
     return juce::File::getSpecialLocation (juce::File::commonApplicationDataDirectory).getChildFile ("Application Support");
    #else
     const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
-    return fromEnvironment ("XDG_CONFIG_HOME", home.getChildFile (".config"), false);
+    return fromEnvironment ("XDG_CONFIG_HOME", home.getChildFile (".config"));
    #endif
 }

@@ -40,6 +40,7 @@ Core::Core()
     // trigger on the audio thread.
     getProfile();
 
+    parameters.sampleFileMoved = [this] (const juce::File& from, const juce::String& to) { repointSampleFiles (from, to); };
     parameters.startOverviewScan();
 
     for (int i = 0; i < velmora::NUM_PADS; ++i)
@@ -122,17 +123,17 @@ bool Core::generateSample (Pad& pad)
     return SampleGenerator::generate (*this, pad);
 }
 
-void Core::copyPad (int from, int to)
+bool Core::copyPad (int from, int to)
 {
     if (from == to || ! isValidPadIndex (from) || ! isValidPadIndex (to))
-        return;
+        return false;
 
     auto& source = getPad (from);
     auto& target = getPad (to);
 
     // A busy pad's buffers and latent belong to its generation: refuse rather than wait.
     if (source.isBusy() || target.isBusy())
-        return;
+        return false;
 
     target.generating.store (true);
     target.backSample().makeCopyOf (source.liveSample());
@@ -142,6 +143,10 @@ void Core::copyPad (int from, int to)
     target.imported.makeCopyOf (source.imported);
     target.latent = source.latent;
     target.instrument = source.instrument.load();
+
+    // The file holds the sound of the source; two pads naming it would let one
+    // un-starring delete the other's favourite.
+    target.sampleFile.clear();
 
     for (int point = 0; point < 4; ++point)
         target.envelope[point] = source.envelope[point].load();
@@ -154,18 +159,20 @@ void Core::copyPad (int from, int to)
 
     for (int s = 0; s < sequencer.numSteps.load(); ++s)
         sequencer.setNote (s, to, sequencer.steps[(size_t) s][(size_t) from]);
+
+    return true;
 }
 
-void Core::swapPads (int a, int b)
+bool Core::swapPads (int a, int b)
 {
     if (a == b || ! isValidPadIndex (a) || ! isValidPadIndex (b))
-        return;
+        return false;
 
     auto& first = getPad (a);
     auto& second = getPad (b);
 
     if (first.isBusy() || second.isBusy())
-        return;
+        return false;
 
     first.generating.store (true);
     second.generating.store (true);
@@ -180,6 +187,7 @@ void Core::swapPads (int a, int b)
     std::swap (first.latent, second.latent);
     first.instrument = second.instrument.exchange (first.instrument.load());
     first.bus = second.bus.exchange (first.bus.load());
+    std::swap (first.sampleFile, second.sampleFile); // each library file goes with its sound
 
     for (int point = 0; point < 4; ++point)
         first.envelope[point] = second.envelope[point].exchange (first.envelope[point].load());
@@ -199,6 +207,19 @@ void Core::swapPads (int a, int b)
         const auto cellOfA = sequencer.steps[(size_t) s][(size_t) a];
         sequencer.setNote (s, a, sequencer.steps[(size_t) s][(size_t) b]);
         sequencer.setNote (s, b, cellOfA);
+    }
+
+    return true;
+}
+
+void Core::repointSampleFiles (const juce::File& from, const juce::String& to)
+{
+    for (auto& pad : pads)
+    {
+        if (pad->isBusy())
+            pad->waitForGeneration();
+
+        pad->repointSampleFile (from, to);
     }
 }
 

@@ -131,11 +131,20 @@ public:
         pad then keeps its live sample and its history as they were. */
     bool generateSample (Pad& pad);
 
-    /** Copies one pad's sound onto another; refused while either pad is busy. */
-    void copyPad (int from, int to);
+    /** Copies one pad's sound onto another; refused while either pad is busy. The
+        target names no library file afterwards, so that un-starring one copy cannot
+        delete the file under the other. True when it acted. */
+    bool copyPad (int from, int to);
 
-    /** Exchanges two pads' sounds; refused while either pad is busy. */
-    void swapPads (int a, int b);
+    /** Exchanges two pads' sounds, their library files with them; refused while
+        either pad is busy. True when it acted. */
+    bool swapPads (int a, int b);
+
+    /** Message thread, after a library file was renamed (to is its new path) or
+        deleted (to is empty): every pad and every undo and redo snapshot that named
+        it names the new path, or none. A pad that is generating is waited for first,
+        since its snapshots belong to the generation. */
+    void repointSampleFiles (const juce::File& from, const juce::String& to);
 
     /** The process-wide settings store; the engine core's constructor makes it, so that
         no trigger on the audio thread ever does. */

@@ -12,6 +12,9 @@
 
 #include <Resources.h>
 
+#include <algorithm>
+#include <cmath>
+
 const juce::StringArray Pad::INSTRUMENT_NAMES {
     "Kick", "Snare", "Closed Hat", "Open Hat", "Clap", "Clave/Rim", "Tom",
     "Shaker", "Ride", "Crash", "Hand Drum", "Snap", "Others", "Imported"
@@ -64,6 +67,10 @@ Pad::~Pad()
 void Pad::waitForGeneration()
 {
     stopThread (-1);
+
+    // A failed generation is rolled back on this thread: do it now rather than later,
+    // so that the pad is idle when this returns.
+    rollbackPoster.handleUpdateNowIfNeeded();
 }
 
 //==============================================================================
@@ -384,6 +391,20 @@ void Pad::setEnvelope (Envelope point, float value)
     envelope[point] = juce::jlimit (0.0f, 1.0f, value);
 }
 
+void Pad::repointSampleFile (const juce::File& from, const juce::String& to)
+{
+    // Paths compare as the file system does, as the library finds its entries.
+    const auto names = [&from] (const juce::String& path) { return juce::File::isAbsolutePath (path) && juce::File (path) == from; };
+
+    if (names (sampleFile))
+        sampleFile = to;
+
+    for (auto* states : { &history, &redo })
+        for (auto& state : *states)
+            if (names (state.sampleFile))
+                state.sampleFile = to;
+}
+
 //==============================================================================
 void Pad::drawIcon (juce::Graphics& g, int x, int y, int width, int height, bool highlighted) const
 {
@@ -622,8 +643,14 @@ namespace
         });
     }
 
+    bool isFinite (const juce::AudioBuffer<float>& buffer)
+    {
+        const float* samples = buffer.getReadPointer (0);
+        return std::all_of (samples, samples + buffer.getNumSamples(), [] (float x) { return std::isfinite (x); });
+    }
+
     /** The first channel of the file as 16384 samples at 44100 Hz, or nothing when
-        the stream holds no samples or has no usable rate. */
+        the stream holds no samples, has no usable rate, or samples that are not finite. */
     std::optional<juce::AudioBuffer<float>> decodeForImport (juce::AudioFormatReader& reader, const juce::File& file)
     {
         const int offset = file.getFileExtension().containsIgnoreCase ("mp3") ? MP3_OFFSET : 0;
@@ -646,6 +673,10 @@ namespace
         working.clear(); // what a failing read does not deliver stays silent
         reader.read (&working, 0, (int) span, offset, true, false);
 
+        // A float file can hold NaN or infinity, which must never become a sound.
+        if (! isFinite (working))
+            return std::nullopt;
+
         juce::AudioBuffer<float> result (1, IMPORTED_LENGTH);
         result.clear();
 
@@ -658,6 +689,10 @@ namespace
             juce::LagrangeInterpolator interpolator;
             interpolator.process (ratio, working.getReadPointer (0), result.getWritePointer (0),
                                   IMPORTED_LENGTH, (int) span, 0);
+
+            // Samples near the float range can overshoot to infinity between them.
+            if (! isFinite (result))
+                return std::nullopt;
         }
 
         return result;

@@ -121,6 +121,11 @@ public:
     void setBus (int newBus);
     void setEnvelope (Envelope point, float value);
 
+    /** The live state and every undo and redo snapshot that name the library file
+        from name to instead (nothing when to is empty). Idle pad only: while the pad
+        generates, its snapshots belong to the generation. */
+    void repointSampleFile (const juce::File& from, const juce::String& to);
+
     /** Trimmed, faded, pitched, gained and filtered copy of the live sample at the
         host rate. Message thread; reads the pad only. */
     juce::AudioBuffer<float> getProcessedSample (bool forExport) const;
@@ -165,8 +170,9 @@ public:
     /** Makes an audio file this pad's imported and live sample: its first channel as
         16384 samples at 44100 Hz, the instrument "Imported", and with resetParameters
         the six sound parameters, the variation and the envelope reset. A file that no
-        registered format reads, or that holds no samples or no usable rate, posts the
-        warning "Sample load failed." and changes nothing. Refused while the pad is busy. */
+        registered format reads, or that holds no samples, no usable rate or samples
+        that are not finite, posts the warning "Sample load failed." and changes
+        nothing. Refused while the pad is busy. */
     void importSampleFile (const juce::File& file, bool resetParameters);
 
     void drawIcon (juce::Graphics& g, int x, int y, int width, int height, bool highlighted) const;
@@ -239,8 +245,9 @@ public:
     /** The four envelope values as they are now. Any thread. */
     std::array<float, 4> getEnvelope() const noexcept;
 
-    /** Waits until the pad's thread has ended its job; the engine calls this before
-        anything a generation uses goes away. */
+    /** Waits until the pad's thread has ended its job, and rolls a failed one back at
+        once; the pad is idle afterwards. The engine calls this before anything a
+        generation uses goes away. Message thread. */
     void waitForGeneration();
 
     bool isBusy() const noexcept { return generating.load(); }

@@ -254,19 +254,27 @@ namespace
         for (auto& value : vector)
             value = in.readFloat(); // little-endian
 
+        // NaN or infinity would stay in the latent through every later mixture and
+        // reach the generator: such a pad starts again from fresh noise.
+        if (! std::all_of (vector.begin(), vector.end(), [] (float value) { return std::isfinite (value); }))
+        {
+            pad.latent.clear();
+            return;
+        }
+
         if (pad.latent.empty())
             pad.latent.push_back (std::move (vector));
         else
             pad.latent.front() = std::move (vector);
     }
 
-    void readSample (const juce::XmlElement& element, Pad& pad)
+    bool readSample (const juce::XmlElement& element, Pad& pad)
     {
         const auto samples = StateCoding::decodeSamples (element.getStringAttribute ("sample"));
 
         // Nothing decodable: the pad keeps the sample it has rather than falling silent.
         if (samples.empty())
-            return;
+            return false;
 
         pad.generating.store (true);
         auto& back = pad.backSample();
@@ -277,6 +285,8 @@ namespace
 
         if (pad.instrument == Pad::IMPORTED)
             pad.imported = fittedToImportedLength (pad.liveSample());
+
+        return true;
     }
 
     Parameters::Preset presetRecord (const juce::XmlElement& root, const juce::File& file,
@@ -563,10 +573,10 @@ void Parameters::loadSequencerXml (const juce::XmlElement& element, Core& core)
         sequencer.sendChangeMessage();
 }
 
-void Parameters::loadPadXml (const juce::XmlElement* padElement, Pad& pad)
+bool Parameters::loadPadXml (const juce::XmlElement* padElement, Pad& pad)
 {
     if (padElement == nullptr)
-        return;
+        return false;
 
     const auto& element = *padElement;
 
@@ -580,13 +590,15 @@ void Parameters::loadPadXml (const juce::XmlElement* padElement, Pad& pad)
     pad.instrument = readTableEntry (element, "instrument", Pad::INSTRUMENT_NAMES, pad.instrument, 0);
     pad.genre = readTableEntry (element, "genre", Pad::GENRE_NAMES, pad.genre, 0);
 
+    bool soundLoaded = false;
+
     if (! busy)
     {
         if (element.hasAttribute ("input"))
             readLatent (element, pad);
 
         if (element.hasAttribute ("sample"))
-            readSample (element, pad);
+            soundLoaded = readSample (element, pad);
 
         if (pad.instrument == Pad::IMPORTED && pad.imported.getNumSamples() != IMPORTED_LENGTH)
             pad.imported = fittedToImportedLength (pad.liveSample());
@@ -594,6 +606,7 @@ void Parameters::loadPadXml (const juce::XmlElement* padElement, Pad& pad)
 
     readEnvelope (element, pad);
     pad.sendChangeMessage();
+    return soundLoaded;
 }
 
 std::unique_ptr<juce::XmlElement> Parameters::parseStateBlock (const void* data, int sizeInBytes)
@@ -808,8 +821,9 @@ void Parameters::loadSample (Pad& pad, const juce::File& file)
     if (root == nullptr || ! root->hasTagName (PAD_TAG))
         return;
 
-    loadPadXml (root.get(), pad);
-    pad.sampleFile = file.getFullPathName();
+    // Only a sound that became live is this file's: a busy pad keeps its generation's.
+    if (loadPadXml (root.get(), pad))
+        pad.sampleFile = file.getFullPathName();
 
     if (! pad.generating.load())
         pad.core.noteOn (pad, Pad::AUDITION_VELOCITY, false);
@@ -817,6 +831,11 @@ void Parameters::loadSample (Pad& pad, const juce::File& file)
 
 bool Parameters::saveSample (Pad& pad)
 {
+    // The live sound of a generating pad is about to be replaced: the file would name
+    // the old sound while the pad plays the new one.
+    if (pad.generating.load())
+        return false;
+
     const auto stamp = juce::Time::getCurrentTime().toISO8601 (false).substring (0, 15);
     const auto base = juce::File::createLegalFileName (Pad::INSTRUMENT_NAMES[pad.instrument].removeCharacters (" ")
                                                        + "_" + stamp);
@@ -842,16 +861,25 @@ bool Parameters::saveSample (Pad& pad)
 
 bool Parameters::deleteSample (const juce::File& file)
 {
-    std::lock_guard<std::mutex> guard (libraryLock);
-    auto entry = findSample (file);
+    const auto deleted = file; // the caller's file may be the entry that goes
 
-    if (entry == samples.end())
-        return false;
+    {
+        std::lock_guard<std::mutex> guard (libraryLock);
+        auto entry = findSample (deleted);
 
-    if (entry->file.existsAsFile() && ! entry->file.deleteFile())
-        return false;
+        if (entry == samples.end())
+            return false;
 
-    samples.erase (entry);
+        if (entry->file.existsAsFile() && ! entry->file.deleteFile())
+            return false;
+
+        samples.erase (entry);
+    }
+
+    // A later sample saved under the same name must not become what an old path names.
+    if (sampleFileMoved)
+        sampleFileMoved (deleted, {});
+
     return true;
 }
 
@@ -859,21 +887,31 @@ bool Parameters::renameSample (const juce::File& file, const juce::String& newNa
 {
     const auto legal = juce::File::createLegalFileName (newName.trim());
 
-    if (legal.isEmpty())
+    // A hidden file would vanish from the library at the next start.
+    if (legal.isEmpty() || legal.startsWithChar ('.'))
         return false;
 
-    std::lock_guard<std::mutex> guard (libraryLock);
-    auto entry = findSample (file);
+    const auto moved = file; // the caller's file may be the entry that is renamed
+    juce::File target;
 
-    if (entry == samples.end())
-        return false;
+    {
+        std::lock_guard<std::mutex> guard (libraryLock);
+        auto entry = findSample (moved);
 
-    const auto target = entry->file.getParentDirectory().getChildFile (legal + SAMPLE_EXTENSION);
+        if (entry == samples.end())
+            return false;
 
-    if (target.exists() || ! entry->file.moveFileTo (target))
-        return false;
+        target = entry->file.getParentDirectory().getChildFile (legal + SAMPLE_EXTENSION);
 
-    std::replace (overviewsToRead.begin(), overviewsToRead.end(), entry->file, target);
-    entry->file = target;
+        if (target.exists() || ! entry->file.moveFileTo (target))
+            return false;
+
+        std::replace (overviewsToRead.begin(), overviewsToRead.end(), entry->file, target);
+        entry->file = target;
+    }
+
+    if (sampleFileMoved)
+        sampleFileMoved (moved, target.getFullPathName());
+
     return true;
 }

@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -134,8 +135,9 @@ public:
     bool loadState (const juce::XmlElement& root, Core& core, juce::AudioProcessorValueTreeState& tree);
 
     /** Restores one pad from its "Pad" element; values that cannot be used keep the
-        pad's own. */
-    static void loadPadXml (const juce::XmlElement* padElement, Pad& pad);
+        pad's own. A latent that is not finite is dropped: the pad starts again from
+        fresh noise. True when the element's sound became the pad's live sample. */
+    static bool loadPadXml (const juce::XmlElement* padElement, Pad& pad);
 
     /** Reads a plug-in state block (the framework's binary wrapper of the XML) with
         the document limits of the stored files; null when it is not one. */
@@ -161,21 +163,30 @@ public:
     //==============================================================================
     // Sample library (message thread)
 
-    /** Loads a sample file into a pad and auditions it. */
+    /** Loads a sample file into a pad and auditions it. The pad names the file as
+        its library sample only when the file's sound became live (not while the pad
+        generates). */
     static void loadSample (Pad& pad, const juce::File& file);
 
-    /** Deletes a sample file and its entry; a file that cannot be deleted keeps its
-        entry, and false is returned. */
+    /** Deletes a sample file and its entry, and tells sampleFileMoved; a file that
+        cannot be deleted keeps its entry, and false is returned. */
     bool deleteSample (const juce::File& file);
 
     /** Writes the pad as a new sample file at the front of the library; false (and
-        no entry) when the file could not be written. */
+        no entry) when the file could not be written or the pad is generating, whose
+        live sound is about to be replaced. */
     bool saveSample (Pad& pad);
 
-    /** Renames an entry's file within its folder; false for an empty name, a name
-        that is taken (compared as this platform's file system does: case-sensitively
-        on Linux) or a failed move. */
+    /** Renames an entry's file within its folder, and tells sampleFileMoved; false
+        for an empty name, a hidden one (starting with "."; the listing skips those),
+        a name that is taken (compared as this platform's file system does:
+        case-sensitively on Linux) or a failed move. */
     bool renameSample (const juce::File& file, const juce::String& newName);
+
+    /** Told on the message thread after renameSample moved a file (to is its new
+        path) or deleteSample removed one (to is empty), outside libraryLock. The
+        engine core sets it to repoint the pads and their undo snapshots. */
+    std::function<void (const juce::File& from, const juce::String& to)> sampleFileMoved;
 
     /** Fills an entry's overview and instrument from its parsed sample file; false
         when the "rms" text is not valid Base64 (the entry is then left alone). Any thread. */

@@ -31,6 +31,120 @@ namespace
         sequence.addEvent (juce::MidiMessage::noteOn (CHANNEL, note, midiVelocity (velocity)), tick);
         sequence.addEvent (juce::MidiMessage::noteOff (CHANNEL, note, (juce::uint8) 0), tick + (float) length);
     }
+
+    // The framework's own limit: MIDI files are small.
+    constexpr int LARGEST_MIDI_FILE = 200 * 1024 * 1024;
+
+    /** Reads big-endian words of a file's bytes; every read fails once past the end. */
+    class ChunkReader
+    {
+    public:
+        explicit ChunkReader (const juce::MemoryBlock& block)
+            : bytes (static_cast<const juce::uint8*> (block.getData())), size (block.getSize()) {}
+
+        bool read32 (juce::uint32& value)
+        {
+            if (size - position < 4)
+                return false;
+
+            value = juce::ByteOrder::bigEndianInt (bytes + position);
+            position += 4;
+            return true;
+        }
+
+        bool skip (size_t count)
+        {
+            if (size - position < count)
+                return false;
+
+            position += count;
+            return true;
+        }
+
+        const juce::uint8* here() const noexcept { return bytes + position; }
+
+    private:
+        const juce::uint8* bytes;
+        size_t size;
+        size_t position = 0;
+    };
+
+    /** The part of a Standard MIDI File that its header declares, as the framework's
+        reader takes it: the header with its six bytes of format, track count and time
+        format, then the declared number of track chunks. Other chunks between them are
+        skipped, as the file format asks; whatever follows the last track (padding,
+        other programs' chunks) is left out, because the framework's reader fails on
+        any byte left over. Nothing when a declared chunk is cut short. A file in the
+        RIFF wrapper has its header looked for as the framework does. */
+    std::optional<juce::MemoryBlock> declaredChunks (const juce::MemoryBlock& file)
+    {
+        const auto header = juce::ByteOrder::bigEndianInt ("MThd");
+        const auto track = juce::ByteOrder::bigEndianInt ("MTrk");
+
+        ChunkReader in (file);
+        juce::uint32 word = 0;
+
+        if (! in.read32 (word))
+            return std::nullopt;
+
+        if (word == juce::ByteOrder::bigEndianInt ("RIFF"))
+            for (int i = 0; i < 8 && word != header; ++i)
+                if (! in.read32 (word))
+                    return std::nullopt;
+
+        juce::uint32 headerLength = 0;
+
+        if (word != header || ! in.read32 (headerLength) || headerLength < 6)
+            return std::nullopt;
+
+        const auto* fields = in.here();
+
+        if (! in.skip (headerLength))
+            return std::nullopt;
+
+        const int numTracks = (fields[2] << 8) | fields[3];
+
+        juce::MemoryOutputStream out;
+        out.writeIntBigEndian ((int) header);
+        out.writeIntBigEndian (6);
+        out.write (fields, 6);
+
+        for (int found = 0; found < numTracks;)
+        {
+            juce::uint32 type = 0, length = 0;
+            const auto* chunk = in.here();
+
+            if (! in.read32 (type) || ! in.read32 (length) || ! in.skip (length))
+                return std::nullopt;
+
+            if (type != track)
+                continue;
+
+            out.write (chunk, 8 + (size_t) length);
+            ++found;
+        }
+
+        return out.getMemoryBlock();
+    }
+
+    /** Reads a Standard MIDI File as other programs do: its declared chunks, whatever
+        stands after them. False for a file that cannot be read or is cut short. */
+    bool readMidiFile (const juce::File& file, juce::MidiFile& midi)
+    {
+        juce::FileInputStream in (file);
+        juce::MemoryBlock bytes;
+
+        if (! in.openedOk() || in.readIntoMemoryBlock (bytes, LARGEST_MIDI_FILE) == 0)
+            return false;
+
+        const auto declared = declaredChunks (bytes);
+
+        if (! declared)
+            return false;
+
+        juce::MemoryInputStream declaredStream (*declared, false);
+        return midi.readFrom (declaredStream);
+    }
 }
 
 juce::MidiMessageSequence PatternFiles::createNoteSequence (Sequencer& sequencer, double tempo)
@@ -179,10 +293,9 @@ juce::File PatternFiles::createExportFile (const juce::String& presetName, const
 
 std::optional<std::vector<PatternFiles::Hit>> PatternFiles::readHits (const juce::File& file, int stepsPerQuarterNote, int numSteps)
 {
-    juce::FileInputStream in (file);
     juce::MidiFile midi;
 
-    if (! in.openedOk() || ! midi.readFrom (in))
+    if (! readMidiFile (file, midi))
         return std::nullopt;
 
     // A file timed in frames per second (negative) or with no ticks has no quarter notes to count.

@@ -5,6 +5,9 @@
 #include "InverseStft.h"
 #include "ModelModules.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace
 {
     constexpr int KICK = 0;
@@ -29,12 +32,18 @@ namespace
         return { data, data + flat.numel() };
     }
 
-    /** A latent read from a damaged state file may hold vectors of another size; the
-        generators cannot take them, so such a pad starts again from fresh noise. */
+    bool allFinite (const float* values, size_t count)
+    {
+        return std::all_of (values, values + count, [] (float value) { return std::isfinite (value); });
+    }
+
+    /** A latent from a damaged file may hold vectors of another size, or NaN and
+        infinity, which every later mixture would keep (NaN times 0 is NaN); the
+        generators cannot use either, so such a pad starts again from fresh noise. */
     void dropMalformedLatent (Pad::Latent& latent)
     {
         for (auto& vector : latent)
-            if ((int) vector.size() != SampleGenerator::LATENT_SIZE)
+            if ((int) vector.size() != SampleGenerator::LATENT_SIZE || ! allFinite (vector.data(), vector.size()))
             {
                 latent.clear();
                 return;
@@ -97,7 +106,16 @@ namespace
         {
             mixNoiseIntoLatent (pad.latent, a);
             const auto spectrum = callGenerator (*generator, pad.latent, fftSize);
+
+            // Nothing that is not finite may become a sound: it would reach the buses.
+            if (! allFinite (spectrum.data_ptr<float>(), (size_t) spectrum.numel()))
+                return false;
+
             const float peak = SampleGenerator::render (spectrum.data_ptr<float>(), fftSize, back);
+
+            // Finite bins can still sum to infinity, which the peak limit turns into NaN.
+            if (! allFinite (back.getReadPointer (0), (size_t) back.getNumSamples()))
+                return false;
 
             const bool quiet = (double) a < RETRY_BELOW_AMOUNT && peak < QUIET_PEAK;
 
@@ -109,10 +127,18 @@ namespace
 
 bool SampleGenerator::generate (Core& core, Pad& pad)
 {
+    // Only a sample that was made changes the kit; a failure leaves the pad as it was,
+    // and the flag as the edits made meanwhile left it.
+    const auto markModifiedIfMade = [&core] (bool made)
+    {
+        if (made)
+            core.parameters.dirty.store (true);
+
+        return made;
+    };
+
     try
     {
-        core.parameters.dirty.store (true);
-
         auto& back = pad.backSample();
         const auto* amount = core.getParam (Parameters::forPad (Parameters::PAD1_VAR, pad.index));
 
@@ -127,9 +153,9 @@ bool SampleGenerator::generate (Core& core, Pad& pad)
         const auto& job = pad.job();
 
         if (job.instrument == Pad::IMPORTED)
-            return ImportedVariation::vary (*core.model, back, v);
+            return markModifiedIfMade (ImportedVariation::vary (*core.model, back, v));
 
-        return generateNew (*core.model, pad, back, job.instrument, job.genre, v);
+        return markModifiedIfMade (generateNew (*core.model, pad, back, job.instrument, job.genre, v));
     }
     catch (...)
     {

@@ -33,9 +33,10 @@ public:
     static constexpr int SOUND_LENGTH = 15616;
     static constexpr int FADE_LENGTH = 256;
 
-    /** Fills the pad's back buffer; false when nothing was made (a module the
-        container lacks, a result of the wrong shape or type, any runtime error).
-        Never throws. */
+    /** Fills the pad's back buffer and marks the kit modified; false when nothing
+        was made (a module the container lacks, a result of the wrong shape or type,
+        a result or sound that is not finite, any runtime error), which leaves the
+        modified flag alone. Never throws. */
     static bool generate (Core& core, Pad& pad);
 
     /** The generator's slot in the container for an instrument and genre, or -1 for

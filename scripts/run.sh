@@ -9,7 +9,8 @@ build="${VELMORA_BUILD_DIR:-$top/build}"
 "$top/scripts/install-deps.sh"
 "$top/scripts/build.sh" Velmora_Standalone velmora_data
 
-# The machine-wide folder is the first entry of XDG_DATA_DIRS: point it at the build
-# tree, so that nothing root-owned is written or needed.
+# The machine-wide data is looked for along XDG_DATA_DIRS, first folder first: put the
+# build tree at its head, so that its data wins over an installed copy and nothing
+# root-owned is written or needed.
 export XDG_DATA_DIRS="$build/share${XDG_DATA_DIRS:+:$XDG_DATA_DIRS}"
 exec "$build/Velmora_artefacts/Release/Standalone/Velmora"

@@ -40,22 +40,78 @@ TEST (Folders, FollowTheBaseDirectoryVariables)
 
     {
         ScopedEnvironment data ("XDG_DATA_HOME", "/srv/data");
-        ScopedEnvironment dirs ("XDG_DATA_DIRS", "/opt/share:/usr/share");
         ScopedEnvironment config ("XDG_CONFIG_HOME", "/srv/config");
         EXPECT_EQ (AppFolders::userDataRoot(), juce::File ("/srv/data"));
-        EXPECT_EQ (AppFolders::machineDataRoot(), juce::File ("/opt/share"));
         EXPECT_EQ (AppFolders::settingsRoot(), juce::File ("/srv/config"));
     }
 
     {
         // Unset, empty and relative values fall back to the defaults.
         ScopedEnvironment data ("XDG_DATA_HOME", nullptr);
-        ScopedEnvironment dirs ("XDG_DATA_DIRS", "");
         ScopedEnvironment config ("XDG_CONFIG_HOME", "relative/config");
         EXPECT_EQ (AppFolders::userDataRoot(), home.getChildFile (".local/share"));
-        EXPECT_EQ (AppFolders::machineDataRoot(), juce::File ("/usr/local/share"));
         EXPECT_EQ (AppFolders::settingsRoot(), home.getChildFile (".config"));
     }
+}
+
+TEST (Folders, SearchTheDataFolderListForTheProduct)
+{
+    struct Case
+    {
+        const char* name;
+        const char* searchList;
+        juce::StringArray holding;   // the roots the folder check says hold the data
+        const char* expected;
+    };
+
+    const Case cases[] = {
+        { "first entry lacks it", "/usr/share/gnome:/opt/data", { "/opt/data" }, "/opt/data" },
+        { "first entry holds it", "/opt/a:/opt/b", { "/opt/a", "/opt/b" }, "/opt/a" },
+        { "none holds it: first entry", "/usr/share/gnome:/opt/data", {}, "/usr/share/gnome" },
+        { "unset: default list, none holds it", "", {}, "/usr/local/share" },
+        { "unset: default list, second holds it", "", { "/usr/share" }, "/usr/share" },
+        { "empty entries are skipped", "::/opt/a::/opt/b:", { "/opt/b" }, "/opt/b" },
+        { "empty entries, none holds it", "::/opt/a::/opt/b:", {}, "/opt/a" },
+        { "relative entries are skipped", "share:./data:/opt/abs", {}, "/opt/abs" },
+        { "relative entries are never checked", "share:/opt/abs", { "share" }, "/opt/abs" },
+        { "only relative entries: default list", "share:data", { "/usr/share" }, "/usr/share" },
+        { "a trailing separator is the same folder", "/opt/gnome/:/opt/data/", { "/opt/data" }, "/opt/data" },
+    };
+
+    for (const auto& c : cases)
+    {
+        juce::StringArray asked;
+        const auto holds = [&] (const juce::File& root)
+        {
+            asked.add (root.getFullPathName());
+            return c.holding.contains (root.getFullPathName());
+        };
+
+        EXPECT_EQ (AppFolders::chooseMachineDataRoot (c.searchList, holds), juce::File (c.expected)) << c.name;
+
+        for (const auto& path : asked)
+            EXPECT_TRUE (juce::File::isAbsolutePath (path)) << c.name << ": asked about " << path;
+    }
+}
+
+TEST (Folders, FindTheInstalledDataBehindAFolderThatLacksIt)
+{
+    const auto root = TestHome::root();
+    const auto lacking = root.getChildFile ("desktop-share");
+    const auto holding = root.getChildFile ("installed-share");
+    ASSERT_TRUE (lacking.createDirectory());
+    ASSERT_TRUE (holding.getChildFile ("Tarnwick/Velmora").createDirectory());
+
+    {
+        const auto list = lacking.getFullPathName() + ":" + holding.getFullPathName();
+        ScopedEnvironment dirs ("XDG_DATA_DIRS", list.toRawUTF8());
+        EXPECT_EQ (AppFolders::machineDataRoot(), holding);
+    }
+
+    EXPECT_TRUE (AppFolders::holdsProductFolder (holding));
+    EXPECT_FALSE (AppFolders::holdsProductFolder (lacking));
+    lacking.deleteRecursively();
+    holding.deleteRecursively();
 }
 
 TEST (Folders, AreTheProductFoldersBelowTheRoots)

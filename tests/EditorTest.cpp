@@ -3,11 +3,63 @@
 
 #include "EditorFixture.h"
 #include "LayoutTable.h"
+#include "TestHome.h"
+#include "engine/Model.h"
 #include "engine/Profile.h"
 
 using Bounds = juce::Rectangle<int>;
 
 using EditorWindow = EditorFixture;
+
+//==============================================================================
+// First in this program, so that it also runs, and does not skip, when the whole
+// program runs as one process: the networks load once per process.
+using WindowAndNetworks = ProcessorFixture;
+
+TEST_F (WindowAndNetworks, OpeningTheWindowStartsLoadingThemUntilALoadSucceeds)
+{
+    auto& model = Model::getInstance();
+
+    if (model.loaded.load())
+        GTEST_SKIP() << "the networks were loaded earlier in this process";
+
+    VelmoraAudioProcessorEditor::updateChecked = true;
+    // Shared, so that a failed assertion leaves no dangling reference behind.
+    auto warnings = std::make_shared<int> (0);
+    model.showWarning = [warnings] (const juce::String&) { ++*warnings; };
+
+    const auto openWindow = [this]
+    {
+        return std::unique_ptr<juce::AudioProcessorEditor> (processor->createEditor());
+    };
+
+    // The engine alone loads nothing.
+    pumpMessages();
+    EXPECT_FALSE (model.isThreadRunning());
+    EXPECT_FALSE (model.loaded.load());
+
+    // No container installed yet: the window tries, and the model warns.
+    auto first = openWindow();
+    EXPECT_TRUE (waitUntil ([warnings] { return *warnings == 1; }, 10000)) << "a load was tried";
+    EXPECT_FALSE (model.loaded.load());
+    first.reset();
+
+    // The next window tries again, and this time the networks load.
+    ASSERT_TRUE (TestHome::installModel());
+    auto second = openWindow();
+    model.waitForThreadToExit (-1);
+    EXPECT_TRUE (model.loaded.load());
+    second.reset();
+
+    // A window opened after that starts no load of its own.
+    auto third = openWindow();
+    EXPECT_FALSE (model.isThreadRunning());
+    third.reset();
+
+    pumpMessages();
+    EXPECT_EQ (*warnings, 1);
+    model.showWarning = [] (const juce::String&) {};
+}
 
 TEST_F (EditorWindow, LaysOutTheToolbarAndBarsAt1000x512)
 {
@@ -160,10 +212,27 @@ TEST_F (EditorWindow, AppliesTheStoredDisplayScaling)
 {
     EXPECT_EQ (editor->getTransform().mat00, 1.0f);
 
-    Core::getProfile().setValue (Profile::SCALING, 150);
-    openEditor();
-    EXPECT_FLOAT_EQ (editor->getTransform().mat00, 1.5f);
-    EXPECT_EQ (editor->getWidth(), 1000);
+    // Only the settings menu's values count; any other stored value opens at 100 %.
+    struct Case { juce::var stored; float scale; };
+    const Case cases[] = {
+        { 150, 1.5f }, { 75, 0.75f }, { 200, 2.0f },
+        { 0, 1.0f }, { -150, 1.0f }, { "large", 1.0f }, { 90, 1.0f }, { 225, 1.0f }, { 1000, 1.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE ("scaling " + c.stored.toString().toStdString());
+        Core::getProfile().setValue (Profile::SCALING, c.stored);
+        openEditor();
+        EXPECT_FLOAT_EQ (editor->getTransform().mat00, c.scale) << "as the window opens";
+        EXPECT_EQ (editor->getWidth(), 1000);
+
+        // The window's update check applies the stored scaling again, on a later pass
+        // of the message loop.
+        editor->setScaleFactor (1.25f);
+        ASSERT_TRUE (waitUntil ([this] { return editor->getTransform().mat00 != 1.25f; }, 5000));
+        EXPECT_FLOAT_EQ (editor->getTransform().mat00, c.scale) << "after the update check";
+    }
 }
 
 //==============================================================================
@@ -355,4 +424,52 @@ TEST_F (EditorWindow, ClosingTheWindowLeavesTheViewForTheNextOne)
     openEditor();
     EXPECT_TRUE (editor->sequencerViewButton.getToggleState());
     EXPECT_EQ (editor->seqPanel.getPosition(), juce::Point<int> (10, 158));
+}
+
+//==============================================================================
+TEST_F (EditorWindow, TwoWindowsKeepTheLookWhenEitherCloses)
+{
+    const auto isVelmoraLook = [] (juce::Component& c) { return dynamic_cast<LookAndFeel*> (&c.getLookAndFeel()) != nullptr; };
+
+    for (bool closeTheNewer : { true, false })
+    {
+        SCOPED_TRACE (closeTheNewer ? "the newer window closes" : "the older window closes");
+        openEditor();
+
+        // A second instance in the same host, with its own window.
+        VelmoraAudioProcessor otherProcessor;
+        std::unique_ptr<VelmoraAudioProcessorEditor> other (dynamic_cast<VelmoraAudioProcessorEditor*> (otherProcessor.createEditor()));
+        ASSERT_NE (other, nullptr);
+
+        auto& closing = closeTheNewer ? other : editor;
+        auto& staying = closeTheNewer ? editor : other;
+        closing.reset();
+        pumpMessages();
+
+        EXPECT_EQ (&juce::LookAndFeel::getDefaultLookAndFeel(), &staying->lookAndFeel);
+        EXPECT_TRUE (isVelmoraLook (staying->presetNameButton));
+        EXPECT_EQ (staying->kitViewButton.findColour (juce::TextButton::buttonColourId).getARGB(), 0xff3f4043u);
+
+        // A menu has no window of its own to take the look from.
+        staying->settingsButton.triggerClick();
+        pumpMessages();
+        auto* menu = juce::Component::getCurrentlyModalComponent();
+        ASSERT_NE (menu, nullptr) << "the settings menu is open";
+        EXPECT_TRUE (isVelmoraLook (*menu));
+        EXPECT_EQ (menu->findColour (juce::PopupMenu::backgroundColourId).getARGB(), 0xff404145u);
+        juce::PopupMenu::dismissAllActiveMenus();
+        ASSERT_TRUE (waitUntil ([] { return juce::Component::getCurrentlyModalComponent() == nullptr; }, 5000));
+
+        // Nor has the engine's message box about a file it cannot read.
+        const auto unreadable = velmora::USER_DIRECTORY.getChildFile ("noise.wav");
+        ASSERT_TRUE (unreadable.replaceWithText ("not audio"));
+        (closeTheNewer ? *processor : otherProcessor).getPad (0).importSampleFile (unreadable, false);
+        auto* box = dynamic_cast<juce::AlertWindow*> (waitForModal());
+        ASSERT_NE (box, nullptr) << "the engine's warning is shown";
+        EXPECT_TRUE (isVelmoraLook (*box));
+        EXPECT_EQ (box->findColour (juce::AlertWindow::backgroundColourId).getARGB(), 0xff292a2cu);
+        answerModal (0);
+
+        other.reset();
+    }
 }

@@ -309,6 +309,14 @@ TEST_F (Generation, AFailedGenerationLeavesThePadAsItWas)
         { "too few frames", scripted::module ("z", "    return torch.zeros(1, 2, 512, 63)\n") },
         { "not a tensor", scripted::module ("z", "    return 3\n") },
         { "an error while it runs", scripted::module ("z", "    return torch.zeros(4).view(3, 5)\n") },
+        { "a NaN in the result", scripted::module ("z",
+            "    s = torch.zeros(1, 2, 512, 64)\n"
+            "    s[0, 0, 10, 10] = torch.log(torch.zeros(1) - 1.0)[0]\n"
+            "    return s\n") },
+        { "an infinite peak", scripted::module ("z",
+            "    s = torch.zeros(1, 2, 512, 64)\n"
+            "    s[0, 1, 300, 40] = torch.log(torch.zeros(1))[0]\n"
+            "    return s\n") },
     };
 
     for (const auto& c : cases)
@@ -373,6 +381,72 @@ TEST_F (Generation, ALatentOfTheWrongSizeStartsAgainFromNoise)
     ASSERT_EQ (pad.latent.size(), 1u);
     EXPECT_EQ (pad.latent[0].size(), 128u);
     EXPECT_EQ (pad.liveSample().getNumSamples(), 18176);
+}
+
+TEST_F (Generation, ALatentThatIsNotFiniteStartsAgainFromNoise)
+{
+    // NaN times 0 is NaN: mixed in, such a latent would stay NaN at every variation amount.
+    auto& pad = processor->getPad (1); // Snare, generator 1
+    auto generator = loudGenerator (1);
+    scripted::ScopedModule replaced (1, generator);
+
+    for (const float bad : { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity() })
+    {
+        for (const int variation : { 30, 100 })
+        {
+            SCOPED_TRACE ("value " + std::to_string (bad) + ", v = " + std::to_string (variation));
+            std::vector<float> vector (128, 0.5f);
+            vector[17] = bad;
+            pad.latent = { vector };
+
+            torch::manual_seed (99);
+            const auto noise = valuesOf (torch::randn ({ 1, 128 }));
+            torch::manual_seed (99);
+            generate (pad, variation);
+
+            ASSERT_EQ (pad.latent.size(), 1u);
+            EXPECT_EQ (pad.latent[0], noise) << "fresh noise, as for a latent of the wrong size";
+        }
+
+        // Stored states, presets and sample files are read through the pad element.
+        auto& source = processor->getPad (5);
+        source.latent = { std::vector<float> (128, bad) };
+        const auto element = Parameters::createPadXml (source);
+        pad.latent = { std::vector<float> (128, 0.25f) };
+        Parameters::loadPadXml (element.get(), pad);
+        EXPECT_TRUE (pad.latent.empty()) << "a stored latent that is not finite is dropped";
+    }
+}
+
+TEST_F (Generation, OnlyAGenerationThatMadeASampleMarksTheKitModified)
+{
+    auto& pad = processor->getPad (1);
+    auto& dirty = processor->parameters.dirty;
+
+    dirty.store (false);
+    generate (pad, 50);
+    EXPECT_TRUE (dirty.load()) << "a new sample changes the kit";
+
+    {
+        scripted::ScopedModule missing (1, std::nullopt);
+        dirty.store (false);
+        generate (pad, 50);
+        EXPECT_FALSE (dirty.load()) << "a failure leaves the pad, and so the kit, as it was";
+    }
+
+    // An edit made while a failing generation runs is still an edit.
+    const auto slowFailure = scripted::module ("z",
+        "    a = torch.ones(256, 256)\n"
+        "    for i in range(150):\n"
+        "        a = torch.tanh(torch.matmul(a, a) * 0.001)\n"
+        "    return a\n");
+    scripted::ScopedModule failing (1, slowFailure);
+    dirty.store (false);
+    pad.generate (false);
+    ASSERT_TRUE (waitUntil ([&] { return scripted::calls (slowFailure) == 1; }));
+    setParameter (Parameters::PAD2_GAIN, -6.0f);
+    ASSERT_TRUE (waitUntil ([&] { return ! pad.isBusy(); }));
+    EXPECT_TRUE (dirty.load());
 }
 
 //==============================================================================

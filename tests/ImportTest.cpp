@@ -343,6 +343,45 @@ TEST_F (Import, UnreadableFilesWarnAndChangeNothing)
     }
 }
 
+TEST_F (Import, FloatFilesWithSamplesThatAreNotFiniteAreRefused)
+{
+    const auto withValue = [] (int at, float value)
+    {
+        auto samples = sine (44100.0, 20000);
+        samples[(size_t) at] = value;
+        return samples;
+    };
+
+    // Finite samples at the edge of the float range that interpolation carries beyond it.
+    const auto edgeOfRange = PadSamples::make (20000, [] (int i) { return (i % 2 == 0 ? 1.0f : -1.0f) * std::numeric_limits<float>::max(); });
+
+    struct Case { const char* name; std::vector<float> samples; double rate; };
+
+    const Case cases[] = {
+        { "nan.wav", withValue (100, std::numeric_limits<float>::quiet_NaN()), 44100.0 },
+        { "infinity.wav", withValue (16000, std::numeric_limits<float>::infinity()), 44100.0 },
+        { "minus-infinity-48k.wav", withValue (3, -std::numeric_limits<float>::infinity()), 48000.0 },
+        { "edge-of-range-48k.wav", edgeOfRange, 48000.0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto historyBefore = pad().history.size();
+        pad().importSampleFile (wavFile (c.name, { c.samples }, c.rate, 32), false);
+
+        EXPECT_EQ (live(), original);
+        EXPECT_EQ (pad().imported.getNumSamples(), 0);
+        EXPECT_EQ (pad().instrument, 2);
+        EXPECT_EQ (pad().history.size(), historyBefore);
+
+        auto* warning = shownWarning();
+        ASSERT_NE (warning, nullptr);
+        EXPECT_TRUE (warning->getDescription().endsWith ("Sample load failed.")) << warning->getDescription();
+        dismiss (warning);
+    }
+}
+
 TEST_F (Import, BusyPadIsLeftToItsGeneration)
 {
     pad().generating.store (true);

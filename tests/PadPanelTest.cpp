@@ -357,6 +357,36 @@ TEST_F (PadPanelTest, TheStarSavesTheSoundToTheLibraryAndDeletesExactlyThatFileA
     EXPECT_TRUE (other.existsAsFile());
 }
 
+TEST_F (PadPanelTest, TheStarIsRefusedWhileThePadGenerates)
+{
+    // The sound that the star would file, or whose file it would delete, is about to be replaced.
+    auto& p = makePanel();
+    const auto files = sampleFiles().size();
+
+    pad().generating.store (true); // as a running generation holds it
+    p.favoriteButton.triggerClick();
+    pumpMessages (20);
+    pad().generating.store (false);
+
+    EXPECT_FALSE (p.favoriteButton.getToggleState());
+    EXPECT_TRUE (pad().sampleFile.isEmpty());
+    EXPECT_EQ (sampleFiles().size(), files) << "nothing filed";
+
+    p.favoriteButton.triggerClick();
+    pumpMessages (20);
+    ASSERT_TRUE (p.favoriteButton.getToggleState());
+    const juce::File saved (pad().sampleFile);
+
+    pad().generating.store (true);
+    p.favoriteButton.triggerClick();
+    pumpMessages (20);
+    pad().generating.store (false);
+
+    EXPECT_TRUE (p.favoriteButton.getToggleState());
+    EXPECT_TRUE (saved.existsAsFile()) << "nothing deleted";
+    EXPECT_EQ (pad().sampleFile, saved.getFullPathName());
+}
+
 TEST_F (PadPanelTest, UnstarringAPadWithoutAFileDeletesNothing)
 {
     ASSERT_TRUE (processor->parameters.saveSample (processor->getPad (0)));

@@ -157,17 +157,25 @@ TEST_F (PadTest, ANewGenerationAfterAStepBackClearsTheRedoList)
 
 TEST_F (PadTest, NoAuditionWhileTheSequencerPlaysButStepsAreAlwaysHeard)
 {
-    auto& pad = processor->getPad (4);
-    setParameter (Parameters::forPad (Parameters::PAD1_VELSENS, 4), 100.0f);
+    auto& pad = processor->getPad (0);
+    setParameter (Parameters::PAD1_VELSENS, 100.0f);
     generate (pad);
     processor->sequencer.turnOn (true);
 
+    // A slow generation, so that the message of its start is delivered before it ends.
+    const auto slow = slowKickGenerator();
+    scripted::ScopedModule replaced (0, slow);
     ChangeCounter changes (pad);
     auto voices = voiceCount();
-    generate (pad, true);
+    pad.generate (true);
+    ASSERT_TRUE (waitUntil ([&] { return scripted::calls (slow) == 1; })) << "the generation is under way";
+    const int atStart = changes.delivered();
+    ASSERT_TRUE (pad.isBusy()) << "its end is still to come";
+    EXPECT_EQ (atStart, 1) << "the start is announced";
 
-    EXPECT_EQ (voiceCount(), voices) << "no audition while the sequencer plays";
-    EXPECT_GE (changes.delivered(), 1) << "a change message instead";
+    EXPECT_TRUE (waitUntil ([&] { return changes.delivered() > atStart; })) << "a change message at the end";
+    waitForPad (pad);
+    EXPECT_EQ (voiceCount(), voices) << "in place of an audition, while the sequencer plays";
 
     voices = voiceCount();
     pad.previousSample();
@@ -199,8 +207,9 @@ TEST_F (PadTest, ABusyPadStartsNothingElse)
     const auto redoWhileBusy = pad.redo.size();
     pad.previousSample();
     pad.nextSample();
-    processor->copyPad (0, 5);
-    processor->swapPads (0, 6);
+    EXPECT_FALSE (processor->copyPad (0, 5)) << "a refused copy says so";
+    EXPECT_FALSE (processor->swapPads (0, 6)) << "a refused swap says so";
+    EXPECT_FALSE (processor->copyPad (5, 0)) << "nor onto a busy pad";
     waitForPad (pad);
 
     EXPECT_EQ (scripted::calls (slow), 1) << "one generation";
@@ -244,6 +253,44 @@ TEST_F (PadTest, AFailedGenerationKeepsWhatTheMessageThreadSetMeanwhile)
     waitForPad (pad);
     EXPECT_EQ (pad.instrument, 4);
     EXPECT_EQ (pad.genre, 0);
+}
+
+TEST_F (PadTest, ARenameInTheLibraryWhileThePadGeneratesReachesWhatTheGenerationLeaves)
+{
+    auto& pad = processor->getPad (0);
+    generate (pad);
+
+    const auto slowFailure = scripted::module ("z",
+        "    a = torch.ones(256, 256)\n"
+        "    for i in range(150):\n"
+        "        a = torch.tanh(torch.matmul(a, a) * 0.001)\n"
+        "    return a\n");
+
+    struct Case { const char* what; torch::jit::Module generator; bool succeeds; };
+
+    for (const auto& c : { Case { "a generation that succeeds", slowKickGenerator(), true },
+                           Case { "one that fails and puts the old name back", slowFailure, false } })
+    {
+        SCOPED_TRACE (c.what);
+        ASSERT_TRUE (processor->parameters.saveSample (pad));
+        const juce::File saved (pad.sampleFile);
+        scripted::ScopedModule replaced (0, c.generator);
+
+        pad.generate (false);
+        ASSERT_TRUE (waitUntil ([&] { return scripted::calls (c.generator) == 1; }));
+        ASSERT_TRUE (pad.isBusy());
+        ASSERT_TRUE (processor->parameters.renameSample (saved, saved.getFileNameWithoutExtension() + " renamed"));
+        const auto renamed = saved.getSiblingFile (saved.getFileNameWithoutExtension() + " renamed.sample").getFullPathName();
+
+        EXPECT_FALSE (pad.isBusy()) << "the rename waited for the generation";
+
+        // A new sample leaves the old one, with its file, in the history; a failure
+        // takes that snapshot back and gives the pad its file again.
+        EXPECT_EQ (c.succeeds ? pad.history.back().sampleFile : pad.sampleFile, renamed);
+
+        if (c.succeeds)
+            EXPECT_TRUE (pad.sampleFile.isEmpty());
+    }
 }
 
 TEST_F (PadTest, SelectingAnInstrumentKeepsTheOldOneInTheHistoryAndPlaysTheNew)
@@ -364,9 +411,10 @@ TEST_F (PadSounds, CopyingPadTwoOntoPadFiveCopiesItsSound)
     auto& five = processor->getPad (4);
     const auto historyOfFive = five.history.size();
 
-    processor->copyPad (1, 4);
+    EXPECT_TRUE (processor->copyPad (1, 4));
 
     EXPECT_TRUE (soundOf (1) == source) << "pad 2 stays as it was";
+    EXPECT_EQ (processor->getPad (1).sampleFile, "/library/2.sample");
     const auto copied = soundOf (4);
     EXPECT_EQ (copied.sample, source.sample);
     EXPECT_EQ (copied.imported, source.imported);
@@ -386,7 +434,7 @@ TEST_F (PadSounds, CopyingPadTwoOntoPadFiveCopiesItsSound)
 
     EXPECT_EQ (copied.bus, target.bus) << "pad 5 keeps its bus";
     EXPECT_EQ (five.genre, 5 % 3) << "and its genre";
-    EXPECT_EQ (five.sampleFile, "/library/5.sample");
+    EXPECT_EQ (five.sampleFile, "") << "no library file: un-starring it would delete pad 2's";
     EXPECT_EQ (five.history.size(), historyOfFive);
 }
 
@@ -398,7 +446,7 @@ TEST_F (PadSounds, SwappingTwiceRestoresBothPads)
     const auto seven = soundOf (6);
     const auto historyOfThree = processor->getPad (2).history.size();
 
-    processor->swapPads (2, 6);
+    EXPECT_TRUE (processor->swapPads (2, 6));
 
     auto swappedThree = soundOf (6);
     auto swappedSeven = soundOf (2);
@@ -414,13 +462,15 @@ TEST_F (PadSounds, SwappingTwiceRestoresBothPads)
     EXPECT_TRUE (swappedThree == three) << "pad 7 now has pad 3's sound";
     EXPECT_TRUE (swappedSeven == seven) << "pad 3 now has pad 7's sound";
     EXPECT_EQ (processor->getPad (2).genre, 3 % 3) << "genres stay";
-    EXPECT_EQ (processor->getPad (2).sampleFile, "/library/3.sample");
+    EXPECT_EQ (processor->getPad (2).sampleFile, "/library/7.sample") << "the library file goes with its sound";
+    EXPECT_EQ (processor->getPad (6).sampleFile, "/library/3.sample");
     EXPECT_EQ (processor->getPad (2).history.size(), historyOfThree);
 
     processor->swapPads (2, 6);
 
     EXPECT_TRUE (soundOf (2) == three);
     EXPECT_TRUE (soundOf (6) == seven);
+    EXPECT_EQ (processor->getPad (2).sampleFile, "/library/3.sample");
 }
 
 TEST_F (PadTest, EnvelopeValuesAreClampedToTheSample)

@@ -313,6 +313,39 @@ TEST_F (PadViewerTest, DroppingATileWithOptionHeldCopiesAndLeavesTheSourceAlone)
     EXPECT_EQ (changes.delivered(), 1) << "an already selected target asks again";
 }
 
+TEST_F (PadViewerTest, ADropThatTheEngineRefusesShowsNothing)
+{
+    PadSamples::makeLive (pad (0), std::vector<float> (16384, 0.5f));
+    PadSamples::makeLive (pad (1), std::vector<float> (8000, 0.25f));
+
+    auto& source = tile (0);
+    auto& target = tile (1);
+    ChangeCounter changes (target);
+
+    for (const bool copy : { false, true })
+        for (const int busy : { 0, 1 })
+        {
+            SCOPED_TRACE (juce::String (copy ? "copy" : "swap") + " while pad " + juce::String (busy + 1) + " generates");
+            std::optional<ScopedOptionKey> option;
+
+            if (copy)
+                option.emplace();
+
+            pad (busy).generating.store (true); // as a running generation holds it
+            target.itemDragEnter ({ {}, &source, {} });
+            target.itemDropped ({ {}, &source, {} });
+            pad (busy).generating.store (false);
+
+            EXPECT_EQ (pad (0).liveSample().getNumSamples(), 16384);
+            EXPECT_EQ (pad (1).liveSample().getNumSamples(), 8000);
+            EXPECT_FALSE (target.padDragOver) << "the highlight goes";
+            EXPECT_EQ (target.flashCount, -1) << "no flash";
+            EXPECT_EQ (source.flashCount, -1);
+            EXPECT_FALSE (target.selected) << "nothing to show in the panel";
+            EXPECT_EQ (changes.delivered(), 0);
+        }
+}
+
 //==============================================================================
 TEST_F (PadViewerTest, FileDropsLookAtTheFirstPathForARegisteredExtensionOutsideTheExportFolder)
 {

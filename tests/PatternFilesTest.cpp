@@ -355,15 +355,25 @@ TEST_F (PatternFilesTest, AFailedMidiWriteReturnsNoPath)
 
 TEST_F (PatternFilesTest, ExportingAgainReplacesTheFileOfTheSameName)
 {
-    sequencer().setNote (0, 0, cellOn());
-    const auto first = exportMidi();
-    sequencer().setNote (0, 1, cellOn());
-    const auto second = exportMidi();
+    // Names carry the time to the second, so two exports within one second share one.
+    // The older file, made longer here than any pattern file, must be replaced, not
+    // written over in part or appended to.
+    const juce::MemoryBlock older (64 * 1024, true);
+    juce::File first, second;
 
-    if (first == second)   // same second: the older file is replaced, not appended to
+    for (int attempt = 0; attempt < 5 && (first == juce::File() || first != second); ++attempt)
     {
-        EXPECT_EQ (noteOns (readMidi (second)).size(), 2u);
+        sequencer().clear();
+        sequencer().setNote (0, 0, cellOn());
+        first = exportMidi();
+        ASSERT_TRUE (first.replaceWithData (older.getData(), older.getSize()));
+        sequencer().setNote (0, 1, cellOn());
+        second = exportMidi();
     }
+
+    ASSERT_EQ (first, second) << "two exports within one second";
+    EXPECT_LT (second.getSize(), (juce::int64) older.getSize());
+    EXPECT_EQ (noteOns (readMidi (second)).size(), 2u);
 }
 
 //==============================================================================
@@ -471,6 +481,66 @@ TEST_F (PatternFilesTest, ImportReplacesThePatternAndCountsFromTheFirstEvent)
 
     EXPECT_EQ (sequencer().steps[1][0].velocity, 80);
     EXPECT_EQ (sequencer().steps[1][0].repeatTimes, 1);
+}
+
+TEST_F (PatternFilesTest, ImportReadsTheDeclaredChunksWhateverStandsAroundThem)
+{
+    // Sixteen sixteenth notes at 96 ticks per quarter note: step i plays pad i mod 8.
+    std::vector<Note> notes;
+
+    for (int i = 0; i < 16; ++i)
+        notes.push_back ({ 24 * i, 36 + i % 8, 10 + i });
+
+    juce::MemoryBlock plain;
+    ASSERT_TRUE (writeMidi ("sixteen.mid", 96, notes).loadFileAsData (plain));
+    const auto* bytes = static_cast<const char*> (plain.getData());
+    constexpr size_t headerSize = 14;
+
+    const auto alienChunk = [] { return juce::MemoryBlock ("XFIH\0\0\0\4abcd", 12); };
+    const auto join = [] (std::initializer_list<juce::MemoryBlock> parts)
+    {
+        juce::MemoryBlock whole;
+
+        for (auto& part : parts)
+            whole.append (part.getData(), part.getSize());
+
+        return whole;
+    };
+
+    const juce::MemoryBlock header (bytes, headerSize), tracks (bytes + headerSize, plain.getSize() - headerSize);
+    auto longHeader = join ({ header, juce::MemoryBlock ("\0\0", 2) });
+    longHeader[7] = 8; // a header of eight bytes, two more than this version of the format uses
+
+    struct Case { const char* what; juce::MemoryBlock file; };
+
+    const Case cases[] = {
+        { "32 bytes of padding after the last track", join ({ plain, juce::MemoryBlock (32, true) }) },
+        { "another program's chunk after the last track", join ({ plain, alienChunk() }) },
+        { "another program's chunk before the track", join ({ header, alienChunk(), tracks }) },
+        { "a longer header", join ({ longHeader, tracks }) },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        sequencer().setNumSteps (16);
+        sequencer().clear();
+        const auto file = TestHome::root().getChildFile ("padded.mid");
+        ASSERT_TRUE (file.replaceWithData (c.file.getData(), c.file.getSize()));
+
+        sequencer().convertFromMidi (file.getFullPathName());
+
+        int on = 0;
+
+        for (int step = 0; step < 16; ++step)
+        {
+            const auto& cell = sequencer().steps[(size_t) step][(size_t) (step % 8)];
+            on += cell.on ? 1 : 0;
+            EXPECT_EQ (cell.velocity, cell.on ? 10 + step : 90) << "step " << step;
+        }
+
+        EXPECT_EQ (on, 16);
+    }
 }
 
 TEST_F (PatternFilesTest, BrokenMidiFilesLeaveThePatternUntouched)

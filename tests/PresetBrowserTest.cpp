@@ -247,16 +247,26 @@ TEST_F (PresetBrowser, SyncAfterSavingAFactoryPresetSelectsTheNewUserRow)
     EXPECT_EQ (browser.bpmLabel.getText(), "Bpm 120");
 }
 
-TEST_F (PresetBrowser, NewBrowserWithAUserPresetListsFactoryPresetsNoneSelected)
+TEST_F (PresetBrowser, NewBrowserListsFactoryPresetsNoneSelectedWhateverTheCurrentPreset)
 {
-    saveUserPreset ("Mine", 97);
-    auto& browser = makePanel();
+    ASSERT_EQ (parameters().current.file, "Default.velmora");
 
-    EXPECT_TRUE (category (2).isSelected());
-    EXPECT_EQ (browser.presets.size(), parameters().factoryPresets.size());
-    EXPECT_EQ (browser.table.getNumSelectedRows(), 0);
-    EXPECT_EQ (browser.nameLabel.getText(), "Mine");
-    EXPECT_EQ (browser.bpmLabel.getText(), "Bpm 97");
+    for (bool currentIsFactory : { true, false })
+    {
+        SCOPED_TRACE (currentIsFactory ? "factory preset" : "user preset");
+
+        if (! currentIsFactory)
+            saveUserPreset ("Mine", 97);
+
+        const auto current = parameters().current;
+        auto& browser = makePanel();
+
+        EXPECT_TRUE (category (currentIsFactory ? 0 : 2).isSelected());
+        EXPECT_EQ (browser.presets.size(), parameters().factoryPresets.size());
+        EXPECT_EQ (browser.table.getNumSelectedRows(), 0);
+        EXPECT_EQ (browser.nameLabel.getText(), current.name);
+        EXPECT_EQ (browser.bpmLabel.getText(), "Bpm " + juce::String (current.bpm));
+    }
 }
 
 TEST_F (PresetBrowser, SelectingARowLoadsItsPresetOnce)

@@ -3,6 +3,7 @@
 #include "engine/AppFolders.h"
 #include "engine/Profile.h"
 #include "engine/WavFileWriter.h"
+#include "ui/PluginEditor.h"
 
 #include <cstdlib>
 
@@ -47,9 +48,11 @@ TEST (Profile, FreshMachineHasEveryKeyMissing)
     for (auto* key : ALL_KEYS)
         EXPECT_FALSE (profile.containsKey (key)) << key;
 
+    // What the program makes of the missing keys.
+    VelmoraAudioProcessor processor;
     EXPECT_EQ (WavFileWriter::bitDepthFromProfile(), 16);
-    EXPECT_FALSE (profile.getBoolValue (Profile::BYPASS, false));
-    EXPECT_EQ (std::atoi (profile.getValue (Profile::UPDATE, "1").toRawUTF8()), 1);
+    EXPECT_FALSE (processor.getPad (0).getProcessingSettings (false).bypass) << "pad effects are heard";
+    EXPECT_TRUE (VelmoraAudioProcessorEditor::updateNoticesWanted()) << "a newer version is announced";
 }
 
 TEST (Profile, KeepsEveryKeyAcrossProcessorLifetimes)

@@ -286,6 +286,31 @@ TEST_F (SampleBrowser, DeleteAsksFirstAndCancelKeepsTheSample)
     EXPECT_TRUE (keep.existsAsFile());
 }
 
+TEST_F (SampleBrowser, DeleteAfterRenameDeletesTheRenamedFileAndThePadsForgetIt)
+{
+    const auto original = saveSample (KICK, "original");
+    auto& browser = makePanel();
+    auto& pad = processor->getPad (3);
+    parameters().selectedPad = 3;
+    browser.table.selectRow (0);
+    ASSERT_EQ (pad.sampleFile, original.getFullPathName());
+
+    editName (0, "renamed");
+    const auto renamed = original.getSiblingFile ("renamed.sample");
+    ASSERT_TRUE (renamed.existsAsFile());
+    EXPECT_EQ (pad.sampleFile, renamed.getFullPathName()) << "the pad's library file follows the rename";
+
+    auto* remove = dynamic_cast<Button*> (browser.table.getCellComponent (DELETE, 0));
+    ASSERT_NE (remove, nullptr);
+    remove->triggerClick();
+    answerAlert (2, 1);
+
+    EXPECT_FALSE (renamed.exists()) << "the row's current file is deleted";
+    EXPECT_TRUE (listed().isEmpty());
+    EXPECT_TRUE (parameters().samples.empty());
+    EXPECT_TRUE (pad.sampleFile.isEmpty()) << "no pad names a file that is gone";
+}
+
 TEST_F (SampleBrowser, ClickedRowLoadsIntoTheSelectedPadOnce)
 {
     const auto first = saveSample (KICK, "first");

@@ -2,6 +2,7 @@
 
 #include "engine/StateCoding.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <regex>
 #include <set>
@@ -204,7 +205,8 @@ TEST_F (SampleLibrary, RenameRefusesEmptyTakenAndOwnNames)
     const auto snare = writeSampleFile ("Snare_Two.sample", 1, 300);
     start();
 
-    for (const auto& name : juce::StringArray { "Kick_One", "Snare_Two", "   ", "", "::" })
+    // A name starting with "." would be a hidden file, which the next start does not list.
+    for (const auto& name : juce::StringArray { "Kick_One", "Snare_Two", "   ", "", "::", ".hidden", "  .Kick" })
     {
         EXPECT_FALSE (parameters().renameSample (kick, name)) << name;
         EXPECT_TRUE (kick.existsAsFile()) << name;
@@ -291,13 +293,92 @@ TEST_F (SampleLibrary, LoadingIntoAGeneratingPadTakesNeitherSoundNorAudition)
     auto& pad = processor->getPad (3);
     setLiveSample (pad, gridSample (100, 1));
 
+    pad.sampleFile = "/before";
+
     pad.generating.store (true); // as a running generation holds it
     Parameters::loadSample (pad, file);
+    const bool filed = parameters().saveSample (pad);
     pad.generating.store (false);
 
     EXPECT_EQ (pad.instrument, 6);
     EXPECT_EQ (pad.liveSample().getNumSamples(), 100);
     EXPECT_TRUE (processor->voices.empty());
+    EXPECT_EQ (pad.sampleFile, "/before") << "the file does not hold the pad's sound";
+
+    // The pad's live sound is about to be replaced: filing it would name the wrong sound.
+    EXPECT_FALSE (filed);
+    EXPECT_EQ (entries().size(), 1u);
+}
+
+TEST_F (SampleLibrary, ASampleFileWithoutASoundIsNotThePadsLibraryFile)
+{
+    const auto file = velmora::USER_SAMPLE_DIRECTORY.getChildFile ("Soundless.sample");
+    velmora::USER_SAMPLE_DIRECTORY.createDirectory();
+    file.replaceWithText (R"(<?xml version="1.0" encoding="UTF-8"?><Pad index="0" instrument="Clap" genre="Default" bus="0"/>)");
+    start();
+
+    auto& pad = processor->getPad (0);
+    setLiveSample (pad, gridSample (100, 1));
+    Parameters::loadSample (pad, file);
+
+    EXPECT_EQ (pad.instrument, 4);
+    EXPECT_EQ (pad.liveSample().getNumSamples(), 100) << "the pad keeps its sound";
+    EXPECT_NE (pad.sampleFile, file.getFullPathName());
+}
+
+TEST_F (SampleLibrary, RenameAndDeleteRepointEveryPadAndSnapshotThatNamesTheFile)
+{
+    const auto kick = writeSampleFile ("Kick.sample", 0, 300);
+    const auto other = writeSampleFile ("Other.sample", 1, 300);
+    start();
+
+    // The file is pad 2's live sound, in pad 3's history and redo list, and pad 4 holds another.
+    auto& two = processor->getPad (1);
+    auto& three = processor->getPad (2);
+    auto& four = processor->getPad (3);
+    Parameters::loadSample (two, kick);
+    Parameters::loadSample (three, kick);
+    three.push();
+    Parameters::loadSample (three, kick);
+    three.previousSample();
+    Parameters::loadSample (four, other);
+
+    const auto path = kick.getFullPathName();
+    ASSERT_EQ (two.sampleFile, path);
+    ASSERT_EQ (three.history.back().sampleFile, path);
+    ASSERT_EQ (three.redo.back().sampleFile, path);
+
+    const auto namesOfThree = [&three]
+    {
+        std::vector<juce::String> names { three.sampleFile };
+
+        for (auto* states : { &three.history, &three.redo })
+            for (auto& state : *states)
+                names.push_back (state.sampleFile);
+
+        return names;
+    };
+
+    auto expected = namesOfThree();
+
+    ASSERT_TRUE (parameters().renameSample (kick, "Renamed"));
+    const auto renamed = kick.getSiblingFile ("Renamed.sample").getFullPathName();
+    std::replace (expected.begin(), expected.end(), path, renamed);
+
+    EXPECT_EQ (two.sampleFile, renamed);
+    EXPECT_EQ (namesOfThree(), expected) << "every snapshot follows the file";
+    EXPECT_EQ (four.sampleFile, other.getFullPathName());
+
+    // "Previous" must not bring back a path that a later save could give to another sound.
+    ASSERT_TRUE (parameters().deleteSample (juce::File (renamed)));
+    std::replace (expected.begin(), expected.end(), renamed, juce::String());
+
+    EXPECT_EQ (two.sampleFile, "");
+    EXPECT_EQ (namesOfThree(), expected);
+    EXPECT_EQ (four.sampleFile, other.getFullPathName());
+
+    three.nextSample();
+    EXPECT_EQ (three.sampleFile, "");
 }
 
 TEST_F (SampleLibrary, AnUnreadableSampleFileChangesNothing)

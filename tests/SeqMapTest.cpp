@@ -319,6 +319,44 @@ TEST_F (SeqMapTest, PaintsCellsByModeAndPlayingColumn)
     sequencer().on = false;
 }
 
+TEST_F (SeqMapTest, VelocityModeVeilsAnOnCellsBarAndAnOffCellWhole)
+{
+    SeqMap grid (sequencer(), true);
+    const auto kick = velmora::PAD_COLOURS[0];
+    const auto veiled = [] (juce::Colour c) { return c.overlaidWith (juce::Colours::white.withAlpha ((juce::uint8) 0x33)); };
+    const auto dimmed = juce::Colour (0xff111213).overlaidWith (kick.withAlpha ((juce::uint8) 0x4c));
+
+    sequencer().setEditMode (1);
+    cell (0, 0) = { true, 64, 1, 0, 0 };   // its bar starts about half-way down the cell
+
+    // Row 0 spans y 216 to 243: above the bar at 220, on it at 240.
+    const int x0 = stepCentre (grid, 0), x1 = stepCentre (grid, 1), aboveBar = 220, onBar = 240;
+
+    for (bool hovered : { false, true })
+    {
+        SCOPED_TRACE (hovered ? "hovered" : "not hovered");
+
+        if (hovered)
+            moveTo (grid, x0, rowCentre (0));
+
+        EXPECT_TRUE (near (pixel (grid, x0, aboveBar), dimmed));
+        EXPECT_TRUE (near (pixel (grid, x0, onBar), hovered ? veiled (kick) : kick));
+    }
+
+    // The same cell in the playing column.
+    grid.mouseExit (mouseEventAt (grid, 0, 0));
+    sequencer().on = true;
+    sequencer().step = 1;
+    EXPECT_TRUE (near (pixel (grid, x0, aboveBar), dimmed));
+    EXPECT_TRUE (near (pixel (grid, x0, onBar), veiled (kick)));
+    sequencer().on = false;
+
+    // An off cell has no bar: its veil covers all of it.
+    moveTo (grid, x1, rowCentre (0));
+    EXPECT_TRUE (near (pixel (grid, x1, aboveBar), veiled (juce::Colour (0xff2a2b2e))));
+    EXPECT_TRUE (near (pixel (grid, x1, onBar), veiled (juce::Colour (0xff2a2b2e))));
+}
+
 TEST_F (SeqMapTest, PreviewShowsThePageOfThePlayingStep)
 {
     SeqMap preview (sequencer(), false);

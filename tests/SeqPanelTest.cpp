@@ -215,22 +215,52 @@ TEST_F (SeqPanelTest, SwingSliderShowsPercentOfTheSwingParameter)
     EXPECT_EQ (param (Parameters::SEQ_SWING), 40.0f);
 }
 
-TEST_F (SeqPanelTest, SwingPopupAppearsInsideThePanelOnlyWhileDragging)
+TEST_F (SeqPanelTest, SwingPopupShowsWhileDraggingAndTwoSecondsAfter)
 {
     auto panel = makePanel();
     auto& slider = panel->swingSlider;
+    auto& popup = panel->swingPopup;
+    slider.setValue (50.0, juce::sendNotificationSync);
 
-    const juce::Point<float> position (20.0f, 16.0f);
-    const auto now = juce::Time::getCurrentTime();
-    const juce::MouseEvent event (juce::Desktop::getInstance().getMainMouseSource(), position,
-                                  juce::ModifierKeys::leftButtonModifier, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
-                                  &slider, &slider, now, position, now, 1, false);
+    const auto mouseAt = [&slider] (float x, bool dragged)
+    {
+        const juce::Point<float> position (x, 16.0f), down (20.0f, 16.0f);
+        const auto now = juce::Time::getCurrentTime();
+        return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), position,
+                                 juce::ModifierKeys::leftButtonModifier, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                                 &slider, &slider, now, down, now, 1, dragged);
+    };
 
-    slider.mouseMove (event);
-    EXPECT_EQ (slider.getCurrentPopupDisplay(), nullptr);
+    slider.mouseMove (mouseAt (20.0f, false));
+    EXPECT_FALSE (popup.isVisible()) << "not on hover";
 
-    slider.mouseDown (event);
-    ASSERT_NE (slider.getCurrentPopupDisplay(), nullptr);
-    EXPECT_EQ (slider.getCurrentPopupDisplay()->getParentComponent(), panel.get());
-    slider.mouseUp (event);
+    slider.mouseDown (mouseAt (20.0f, false));
+    ASSERT_TRUE (popup.isVisible());
+    EXPECT_EQ (popup.getParentComponent(), panel.get());
+    EXPECT_EQ (popup.getText(), "50%");
+    const int middle = popup.getBounds().getCentreX();
+
+    // It travels with the thumb: at the top of the range half the track right of the
+    // middle (its centre, as the wider text makes the bubble wider).
+    const int radius = slider.getLookAndFeel().getSliderThumbRadius (slider);
+    slider.setValue (100.0, juce::sendNotificationSync);
+    EXPECT_EQ (popup.getText(), "100%");
+    EXPECT_NEAR (popup.getBounds().getCentreX() - middle, (195 - 2 * radius) / 2, 1);
+
+    // The pointer leaves and the button is released: it stays, for 2000 ms.
+    slider.mouseUp (mouseAt (300.0f, true));
+    slider.mouseExit (mouseAt (300.0f, false));
+    pumpMessages();
+    EXPECT_TRUE (popup.isVisible());
+    EXPECT_TRUE (popup.isTimerRunning());
+    EXPECT_EQ (popup.getTimerInterval(), 2000);
+    EXPECT_EQ (slider.getCurrentPopupDisplay(), nullptr) << "the framework's own pop-up stays off";
+
+    // A new drag before the time is up keeps it.
+    slider.mouseDown (mouseAt (20.0f, false));
+    EXPECT_FALSE (popup.isTimerRunning());
+    slider.mouseUp (mouseAt (20.0f, false));
+
+    popup.timerCallback();
+    EXPECT_FALSE (popup.isVisible());
 }

@@ -125,6 +125,26 @@ namespace
     }
 
     juce::PropertiesFile& profile() { return Core::getProfile(); }
+
+    juce::TextButton* buttonLabelled (juce::AlertWindow& box, const juce::String& text)
+    {
+        for (auto* child : box.getChildren())
+            if (auto* button = dynamic_cast<juce::TextButton*> (child))
+                if (button->getButtonText() == text)
+                    return button;
+
+        return nullptr;
+    }
+
+    /** Clicks a button of the modal box, as the user would, and lets its callback run. */
+    void clickButton (juce::AlertWindow& box, const juce::String& text)
+    {
+        auto* button = buttonLabelled (box, text);
+        ASSERT_NE (button, nullptr) << text;
+        button->triggerClick();
+        ASSERT_TRUE (waitUntil ([] { return juce::Component::getCurrentlyModalComponent() == nullptr; }, 5000));
+        pumpMessages (5);
+    }
 }
 
 //==============================================================================
@@ -203,6 +223,13 @@ TEST_F (SettingsMenu, TicksWhatTheProfileHolds)
 
     profile().setValue (Profile::RESET, true);
     EXPECT_EQ (ticked (RESET_MENU), juce::StringArray ({ "Yes" }));
+
+    // A scaling the menu does not offer opens the window at 100 %, and the menu says so.
+    for (const juce::var stored : { juce::var (0), juce::var (-75), juce::var ("big"), juce::var (110) })
+    {
+        profile().setValue (Profile::SCALING, stored);
+        EXPECT_EQ (ticked (SCALING_MENU), juce::StringArray ({ "100%" })) << stored.toString();
+    }
 }
 
 TEST_F (SettingsMenu, ChoosingAnItemWritesTheProfile)
@@ -332,11 +359,22 @@ TEST_F (UpdateCheck, AnotherVersionShowsTheNoticeOncePerProcess)
     auto* notice = dynamic_cast<juce::AlertWindow*> (waitForModal());
     ASSERT_NE (notice, nullptr);
     EXPECT_EQ (notice->getName(), NOTICE_TITLE);
-    EXPECT_EQ (notice->getNumButtons(), 3);
+    EXPECT_TRUE (notice->getDescription().endsWith ("Faster pads")) << notice->getDescription();
     EXPECT_TRUE (editor->backDrop.isVisible());
     EXPECT_TRUE (menuOffersUpdate());
 
-    answerModal (2); // "Ask Me Later"
+    // Each label gives the result that its action is chosen by.
+    ASSERT_EQ (notice->getNumButtons(), 3);
+    const std::pair<const char*, int> results[] = { { "Download Now", 1 }, { "Ask Me Later", 2 }, { "Don't Ask Again", 0 } };
+
+    for (const auto& [label, result] : results)
+    {
+        auto* button = buttonLabelled (*notice, label);
+        ASSERT_NE (button, nullptr) << label;
+        EXPECT_EQ (button->getCommandID(), result) << label;
+    }
+
+    clickButton (*notice, "Ask Me Later");
     EXPECT_FALSE (editor->backDrop.isVisible());
     EXPECT_FALSE (profile().containsKey (Profile::UPDATE));
 
@@ -352,9 +390,10 @@ TEST_F (UpdateCheck, DontAskAgainIsStored)
 {
     AnswerServer server (listing ("3.0", "Big release"));
     checkWith (server.address());
-    ASSERT_NE (dynamic_cast<juce::AlertWindow*> (waitForModal()), nullptr);
+    auto* notice = dynamic_cast<juce::AlertWindow*> (waitForModal());
+    ASSERT_NE (notice, nullptr);
 
-    answerModal (0); // "Don't Ask Again"
+    clickButton (*notice, "Don't Ask Again");
     EXPECT_EQ (profile().getValue (Profile::UPDATE), "0");
     EXPECT_FALSE (editor->backDrop.isVisible());
 
@@ -375,7 +414,7 @@ TEST_F (UpdateCheck, AnUnreachableServiceEndsTheCheckSilently)
     EXPECT_FALSE (VelmoraAudioProcessorEditor::updateAvailable.load());
 }
 
-TEST_F (UpdateCheck, ClosingTheWindowEndsAPendingRequest)
+TEST_F (UpdateCheck, ClosingTheWindowEndsAPendingRequestWithoutUsingUpTheCheck)
 {
     AnswerServer server ("", false);
     VelmoraAudioProcessorEditor::updateServer = server.address();
@@ -383,8 +422,15 @@ TEST_F (UpdateCheck, ClosingTheWindowEndsAPendingRequest)
     ASSERT_TRUE (waitUntil ([&server] { return server.requestCount() == 1; }, 10000));
 
     editor.reset(); // waits for the check, which must not wait for the silent server
-    EXPECT_TRUE (VelmoraAudioProcessorEditor::updateChecked.load());
+    EXPECT_FALSE (VelmoraAudioProcessorEditor::updateChecked.load());
     EXPECT_FALSE (VelmoraAudioProcessorEditor::updateAvailable.load());
+
+    // The cut-short check did not count: the next window asks again, and that one counts.
+    AnswerServer next ("{}");
+    VelmoraAudioProcessorEditor::updateServer = next.address();
+    openEditor();
+    EXPECT_TRUE (waitUntil ([] { return VelmoraAudioProcessorEditor::updateChecked.load(); }, 10000));
+    EXPECT_EQ (next.requestCount(), 1);
 }
 
 TEST (UpdateAnswerParsing, ReadsOnlyTextValuesOfTheFirstMatchingEntry)
@@ -397,4 +443,20 @@ TEST (UpdateAnswerParsing, ReadsOnlyTextValuesOfTheFirstMatchingEntry)
     EXPECT_FALSE (UpdateAnswer::parse (R"([{"appId":"Velmora"}])", "Velmora").listed);
     EXPECT_FALSE (UpdateAnswer::parse ("", "Velmora").listed);
     EXPECT_TRUE (UpdateAnswer::parse (R"({"data":[{"appId":"Velmora","log":"[[[[\"}"}]})", "Velmora").listed);
+}
+
+TEST (UpdateNotices, TheStoredAnswerCountsByItsLeadingNumber)
+{
+    struct Case { const char* stored; bool wanted; };
+    const Case cases[] = { { "1", true }, { "0", false }, { "2", true }, { "-1", true },
+                           { "no", false }, { "0 thanks", false }, { "", false }, { "7up", true } };
+
+    for (const auto& c : cases)
+    {
+        Core::getProfile().setValue (Profile::UPDATE, c.stored);
+        EXPECT_EQ (VelmoraAudioProcessorEditor::updateNoticesWanted(), c.wanted) << '"' << c.stored << '"';
+    }
+
+    Core::getProfile().removeValue (Profile::UPDATE);
+    EXPECT_TRUE (VelmoraAudioProcessorEditor::updateNoticesWanted()) << "absent";
 }

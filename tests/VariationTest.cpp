@@ -288,3 +288,90 @@ TEST (VariationInput, TheStartIsMirroredIntoTheLeftPadding)
     for (size_t i = (size_t) LENGTH + 768; i < padded.size(); ++i)
         ASSERT_EQ (padded[i], 0.0f) << "no mirror on the right, at " << i;
 }
+
+namespace
+{
+    /** The normalised log-mel values of one frame, computed directly: a periodic Hann
+        window, a plain discrete Fourier transform in double precision, bins 1 to 1024
+        weighted by the mel bank, then (ln (max (sum, 1e-5)) + 6.025) / 3.667. */
+    std::vector<double> directLogMel (const std::vector<float>& padded, int frame)
+    {
+        constexpr int N = 2048, HOP = 512, BANDS = 128, BINS = 1024;
+        const double pi = juce::MathConstants<double>::pi;
+
+        std::vector<double> x (N), cosTable (N), sinTable (N);
+
+        for (int k = 0; k < N; ++k)
+        {
+            x[(size_t) k] = padded[(size_t) (HOP * frame + k)] * 0.5 * (1.0 - std::cos (2.0 * pi * k / N));
+            cosTable[(size_t) k] = std::cos (2.0 * pi * k / N);
+            sinTable[(size_t) k] = std::sin (2.0 * pi * k / N);
+        }
+
+        std::vector<double> magnitude (BINS + 1, 0.0);
+
+        for (int bin = 1; bin <= BINS; ++bin)
+        {
+            double re = 0.0, im = 0.0;
+
+            for (int k = 0; k < N; ++k)
+            {
+                const auto turn = (size_t) ((bin * k) % N);
+                re += x[(size_t) k] * cosTable[turn];
+                im -= x[(size_t) k] * sinTable[turn];
+            }
+
+            magnitude[(size_t) bin] = std::sqrt (re * re + im * im);
+        }
+
+        std::vector<double> mel (BANDS);
+
+        for (int m = 0; m < BANDS; ++m)
+        {
+            double sum = 0.0;
+
+            for (int b = 0; b < BINS; ++b)
+                sum += (double) Model::MEL_BASIS[m][b] * magnitude[(size_t) b + 1];
+
+            mel[(size_t) m] = (std::log (std::max (sum, 1.0e-5)) + 6.025) / 3.667;
+        }
+
+        return mel;
+    }
+}
+
+TEST (VariationInput, TheLogMelAnalysisMatchesADirectComputation)
+{
+    // A rising chirp, a low tone and some noise: every frame differs from its
+    // neighbours, and every band, the narrow low ones too, holds energy.
+    std::vector<float> padded ((size_t) LENGTH + 1536);
+    juce::Random random (5);
+
+    for (size_t i = 0; i < padded.size(); ++i)
+    {
+        const double t = (double) i / 44100.0;
+        padded[i] = (float) (0.4 * std::sin (2.0 * juce::MathConstants<double>::pi * (200.0 + 20000.0 * t) * t)
+                             + 0.3 * std::sin (2.0 * juce::MathConstants<double>::pi * 64.6 * t)
+                             + 0.05 * (random.nextDouble() * 2.0 - 1.0));
+    }
+
+    std::vector<float> mel (32 * 128);
+    ImportedVariation::analyse (padded, mel.data());
+
+    for (int frame : { 0, 1, 16, 31 })
+    {
+        const auto expected = directLogMel (padded, frame);
+
+        for (int band = 0; band < 128; ++band)
+            ASSERT_NEAR (mel[(size_t) (frame * 128 + band)], expected[(size_t) band], 2.0e-4)
+                << "frame " << frame << ", band " << band;
+    }
+
+    // Silence falls to the floor in every band.
+    std::vector<float> silence (padded.size(), 0.0f);
+    ImportedVariation::analyse (silence, mel.data());
+    const auto floor = (float) ((std::log (1.0e-5) + 6.025) / 3.667);
+
+    for (auto value : mel)
+        ASSERT_FLOAT_EQ (value, floor);
+}

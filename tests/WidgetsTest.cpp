@@ -298,20 +298,38 @@ TEST_F (WidgetsTest, ExportItemPaintsItsIconAtTheRightEnd)
                juce::Rectangle<int> (122, 7, 10, 10));
 }
 
-TEST_F (WidgetsTest, ExportItemWritesFilesThroughItsExporterOnMouseDown)
+TEST_F (WidgetsTest, ExportItemDragsOutWhatItsExporterWroteOnMouseDown)
 {
-    FakeExporter exporter;
-    exporter.paths = { "", "" };   // a kit of empty pads still reaches the drag unchanged
-    ExportCustomComponent item (juce::Image(), &exporter, 1);
-    item.setSize (142, 25);
-    EXPECT_TRUE (item.getMouseCursor() == juce::MouseCursor::PointingHandCursor);
+    struct Drag { juce::StringArray files; bool canMove; };
 
-    item.mouseDown (mouseEvent (item, { 20.0f, 12.0f }, { 20.0f, 12.0f }, false));
-    EXPECT_EQ (exporter.modes, juce::Array<int> ({ 1 }));
+    const juce::StringArray written[] = {
+        { "/exports/Velmora-Kick.wav", "/exports/Velmora-Snare.wav" },
+        { "", "" },   // a kit of empty pads still reaches the drag unchanged
+    };
 
-    ExportCustomComponent other (juce::Image(), &exporter, 0);
-    other.mouseDown (mouseEvent (other, { 5.0f, 5.0f }, { 5.0f, 5.0f }, false));
-    EXPECT_EQ (exporter.modes, juce::Array<int> ({ 1, 0 }));
+    for (int mode : { 1, 0 })
+    {
+        FakeExporter exporter;
+        exporter.paths = written[mode == 1 ? 0 : 1];
+        ExportCustomComponent item (juce::Image(), &exporter, mode);
+        item.setSize (142, 25);
+        EXPECT_TRUE (item.getMouseCursor() == juce::MouseCursor::PointingHandCursor);
+        ASSERT_TRUE (item.startDrag != nullptr) << "the framework's drag by default";
+
+        std::vector<Drag> drags;
+        item.startDrag = [&drags, &exporter] (const juce::StringArray& files, bool canMove)
+        {
+            EXPECT_EQ (exporter.modes.size(), 1) << "the files are written before the drag starts";
+            drags.push_back ({ files, canMove });
+        };
+
+        item.mouseDown (mouseEvent (item, { 20.0f, 12.0f }, { 20.0f, 12.0f }, false));
+
+        EXPECT_EQ (exporter.modes, juce::Array<int> ({ mode }));
+        ASSERT_EQ (drags.size(), 1u);
+        EXPECT_EQ (drags[0].files, exporter.paths);
+        EXPECT_TRUE (drags[0].canMove) << "the receiver may move the files";
+    }
 }
 
 //==============================================================================
@@ -366,12 +384,34 @@ TEST_F (WidgetsTest, SliderPopupTravelsWithTheThumb)
 
 TEST_F (WidgetsTest, SliderWithoutPopupIgnoresAdjusting)
 {
+    // After a drag the framework has removed its pop-up; value changes that follow
+    // (from the host, or the next click) must neither bring one back nor move another child.
+    juce::Component parent;
+    parent.setSize (400, 300);
+    juce::Label neighbour;
+    parent.addAndMakeVisible (neighbour);
+    neighbour.setBounds (10, 10, 50, 20);
+
     Slider slider;
-    slider.setSize (20, 100);
+    parent.addAndMakeVisible (slider);
+    slider.setBounds (180, 100, 20, 100);
     slider.setRange (0.0, 1.0);
-    slider.setValue (1.0, juce::sendNotificationSync);
-    slider.adjustPopupPosition();
-    EXPECT_EQ (slider.getCurrentPopupDisplay(), nullptr);
+    slider.setPopupDisplayEnabled (true, false, &parent);
+
+    slider.mouseDown (mouseEvent (slider, { 10.0f, 50.0f }, { 10.0f, 50.0f }, false));
+    ASSERT_NE (slider.getCurrentPopupDisplay(), nullptr);
+    slider.mouseUp (mouseEvent (slider, { 10.0f, 50.0f }, { 10.0f, 50.0f }, false));
+    ASSERT_EQ (slider.getCurrentPopupDisplay(), nullptr);
+
+    for (double value : { 1.0, 0.0, 0.5 })
+    {
+        slider.setValue (value, juce::sendNotificationSync);   // which adjusts the pop-up
+        slider.adjustPopupPosition();
+        EXPECT_EQ (slider.getCurrentPopupDisplay(), nullptr);
+        EXPECT_EQ (parent.getNumChildComponents(), 2) << "no pop-up left in the parent";
+        EXPECT_EQ (neighbour.getBounds(), juce::Rectangle<int> (10, 10, 50, 20));
+        EXPECT_EQ (slider.getBounds(), juce::Rectangle<int> (180, 100, 20, 100));
+    }
 }
 
 TEST_F (WidgetsTest, TempoBoxSnapsDraggedValuesAndKeepsTypedOnes)

@@ -1,7 +1,11 @@
 #include "ExportCustomComponent.h"
 
 ExportCustomComponent::ExportCustomComponent (const juce::Image& icon, FileExporter* fileExporter, int exportMode)
-    : image (icon), exporter (fileExporter), mode (exportMode)
+    : image (icon), exporter (fileExporter), mode (exportMode),
+      startDrag ([] (const juce::StringArray& files, bool canMoveFiles)
+      {
+          juce::DragAndDropContainer::performExternalDragDropOfFiles (files, canMoveFiles, nullptr, nullptr);
+      })
 {
     setMouseCursor (juce::MouseCursor::PointingHandCursor);
 }
@@ -21,7 +25,9 @@ void ExportCustomComponent::mouseDown (const juce::MouseEvent&)
 
     // The files are written before the drag starts; the receiver may move them.
     const auto files = exporter->generateFiles (mode);
-    juce::DragAndDropContainer::performExternalDragDropOfFiles (files, true, nullptr, nullptr);
+
+    if (startDrag)
+        startDrag (files, true);
 }
 
 void ExportCustomComponent::paint (juce::Graphics& g)

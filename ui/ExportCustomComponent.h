@@ -4,6 +4,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
+
 /**
     A pop-up menu item that, when the mouse is pressed on it, asks its exporter for
     export files and drags them out of the application. Its help text is the item's
@@ -24,6 +26,11 @@ public:
     juce::Image image;
     FileExporter* exporter;   ///< not owned; outlives the menu
     int mode;
+
+    /** Hands the written files to the operating system's drag, letting the receiver
+        move them: the framework's external file drag. Replaceable, because a real drag
+        needs the window system and the pointer. */
+    std::function<void (const juce::StringArray& files, bool canMoveFiles)> startDrag;
 
 private:
     juce::String itemText() const;

@@ -469,6 +469,14 @@ void PadPanel::favoriteToggled()
 {
     auto& parameters = pad.core.parameters;
 
+    // While the pad generates, the sound that the star would file or delete is about
+    // to be replaced: the star stays as it was.
+    if (pad.isBusy())
+    {
+        favoriteButton.setToggleState (hasStoredSample(), juce::dontSendNotification);
+        return;
+    }
+
     if (favoriteButton.getToggleState())
     {
         // A sample that could not be written is no favourite.

@@ -208,8 +208,12 @@ juce::Component* PadSamplePanel::refreshComponentForCell (int row, int column, b
             remove->image = image (resource::icon_delete_png, resource::icon_delete_pngSize);
         }
 
-        const auto file = juce::isPositiveAndBelow (row, (int) rows.size()) ? rows[(size_t) row].file : juce::File();
-        remove->onClick = [this, file] { deleteAction (file); };
+        // The row's file as it is at the click: a rename since the refresh moved it.
+        remove->onClick = [this, row]
+        {
+            if (juce::isPositiveAndBelow (row, (int) rows.size()))
+                deleteAction (rows[(size_t) row].file);
+        };
         return remove;
     }
 

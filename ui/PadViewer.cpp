@@ -344,13 +344,18 @@ void PadViewer::itemDropped (const SourceDetails& details)
         return;
 
     const bool copy = isOptionDown();
-
-    if (copy)
-        pad.core.copyPad (sourceTile->pad.index, pad.index);
-    else
-        pad.core.swapPads (sourceTile->pad.index, pad.index);
+    const bool acted = copy ? pad.core.copyPad (sourceTile->pad.index, pad.index)
+                            : pad.core.swapPads (sourceTile->pad.index, pad.index);
 
     padDragOver = false;
+
+    // A drop that the engine refused (a pad is busy) changed nothing, so shows nothing.
+    if (! acted)
+    {
+        repaint();
+        return;
+    }
+
     flashCount = 0;
     updateRms();
     repaint();

@@ -60,10 +60,31 @@ namespace
         return Core::getProfile();
     }
 
+    /** The windows open in this process, oldest first. Message thread. */
+    juce::Array<VelmoraAudioProcessorEditor*>& openEditors()
+    {
+        static juce::Array<VelmoraAudioProcessorEditor*> editors;
+        return editors;
+    }
+
+    // The display scalings the settings menu offers, in percent.
+    constexpr int MIN_SCALING = 75;
+    constexpr int MAX_SCALING = 200;
+    constexpr int SCALING_STEP = 25;
+
+    /** The stored display scaling in percent. A value the menu does not offer (0, a
+        negative number, text) would give a zero or mirrored window: it counts as 100. */
+    int storedScaling()
+    {
+        const int percent = profile().getIntValue (Profile::SCALING, 100);
+        const bool offered = percent >= MIN_SCALING && percent <= MAX_SCALING && percent % SCALING_STEP == 0;
+        return offered ? percent : 100;
+    }
+
     void applyScaling (juce::AudioProcessorEditor& editor)
     {
         if (profile().containsKey (Profile::SCALING))
-            editor.setScaleFactor ((float) profile().getIntValue (Profile::SCALING) / 100.0f);
+            editor.setScaleFactor ((float) storedScaling() / 100.0f);
     }
 }
 
@@ -83,6 +104,8 @@ VelmoraAudioProcessorEditor::VelmoraAudioProcessorEditor (VelmoraAudioProcessor&
       presetLoadPanel (owner, owner.apvts),
       padSamplePanel (owner)
 {
+    openEditors().add (this);
+
     setUpToolbar();
     addPadViewers();
     setUpPanels();
@@ -109,6 +132,7 @@ VelmoraAudioProcessorEditor::~VelmoraAudioProcessorEditor()
     for (int i = getNumChildComponents(); --i >= 0;)
         removeChildComponent (i);
 
+    handOverLookAndFeel();
     signalThreadShouldExit();
 
     {
@@ -119,6 +143,17 @@ VelmoraAudioProcessorEditor::~VelmoraAudioProcessorEditor()
     }
 
     stopThread (-1);
+}
+
+void VelmoraAudioProcessorEditor::handOverLookAndFeel()
+{
+    openEditors().removeFirstMatchingValue (this);
+
+    // The framework holds its default look only weakly: once this window's look is gone
+    // it would fall back to its stock one, and the menus and message boxes of the other
+    // windows, which take the default, with it. Another open window lends its own.
+    if (&juce::LookAndFeel::getDefaultLookAndFeel() == &lookAndFeel && ! openEditors().isEmpty())
+        juce::LookAndFeel::setDefaultLookAndFeel (&openEditors().getLast()->lookAndFeel);
 }
 
 //==============================================================================
@@ -682,12 +717,11 @@ juce::PopupMenu VelmoraAudioProcessorEditor::createSettingsMenu()
     }
 
     juce::PopupMenu scaling;
-    const bool scalingStored = store.containsKey (Profile::SCALING);
+    const int scalingNow = storedScaling();
 
-    for (int percent = 75; percent <= 200; percent += 25)
+    for (int percent = MIN_SCALING; percent <= MAX_SCALING; percent += SCALING_STEP)
     {
-        const bool ticked = scalingStored ? store.getIntValue (Profile::SCALING) == percent : percent == 100;
-        scaling.addItem (juce::String (percent) + "%", true, ticked, [editor, percent]
+        scaling.addItem (juce::String (percent) + "%", true, percent == scalingNow, [editor, percent]
         {
             if (editor != nullptr)
                 editor->setScaleFactor ((float) percent / 100.0f);
@@ -768,7 +802,11 @@ void VelmoraAudioProcessorEditor::run()
     if (! updateChecked.load())
     {
         checkForUpdate();
-        updateChecked.store (true);
+
+        // A check cut short by its window closing has not run. Hosts that open a window
+        // only to close it at once would otherwise use up the process's one check.
+        if (! threadShouldExit())
+            updateChecked.store (true);
     }
 
     juce::MessageManager::callAsync ([editor = SafePointer<VelmoraAudioProcessorEditor> (this)]
@@ -792,9 +830,7 @@ void VelmoraAudioProcessorEditor::checkForUpdate()
 
     updateAvailable.store (listing.version != VERSION);
 
-    const bool offerUpdates = profile().getValue (Profile::UPDATE, "1").getIntValue() != 0;
-
-    if (! offerUpdates || ! updateAvailable.load() || listing.log.isEmpty())
+    if (! updateNoticesWanted() || ! updateAvailable.load() || listing.log.isEmpty())
         return;
 
     showBackDrop();
@@ -807,6 +843,11 @@ void VelmoraAudioProcessorEditor::checkForUpdate()
         if (editor != nullptr)
             editor->showUpdateNotice (notes);
     });
+}
+
+bool VelmoraAudioProcessorEditor::updateNoticesWanted()
+{
+    return profile().getValue (Profile::UPDATE, "1").getIntValue() != 0;
 }
 
 bool VelmoraAudioProcessorEditor::fetchUpdateAnswer (juce::String& answer)

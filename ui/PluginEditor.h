@@ -27,6 +27,9 @@
     tiles and the preset browser. Its private thread checks once per process whether
     a newer version is offered.
 
+    Each window installs its look-and-feel as the process default; while any window
+    is open the default stays the look of one of them (see handOverLookAndFeel).
+
     Threads: message thread, except run (the update check's own thread), and
     showBackDrop / hideBackDrop, which take the message-manager lock and may be called
     from any thread; called from a juce::Thread they give up when that thread is asked
@@ -92,6 +95,10 @@ public:
     static juce::String updateServer;
     static juce::String website;
 
+    /** Whether the user still takes update notices: the profile's "update" read as its
+        leading integer ("1" when absent); 0 means "Don't Ask Again". */
+    static bool updateNoticesWanted();
+
     static juce::String updateAddress() { return updateServer + "/api/app/getApps"; }
     static juce::String downloadPage()  { return website + "/velmora#downloads"; }
 
@@ -136,6 +143,9 @@ private:
     void setUpPanels();
     void setUpLabels();
     void applyStoredScaling();
+
+    /** Leaves the process's default look with another open window when this one closes. */
+    void handOverLookAndFeel();
 
     // Toolbar actions
     void showKitView();

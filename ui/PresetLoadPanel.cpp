@@ -84,7 +84,7 @@ PresetLoadPanel::PresetLoadPanel (Core& engine, juce::AudioProcessorValueTreeSta
     header.addColumn ("Bpm", BPM, 77, 30, -1, sortable);
     header.addColumn ("Date", DATE, 67, 30, -1, sortable);
     header.addColumn ("", ACTION, 39, 30, -1, fixed);
-    header.setSortColumnId (NAME, true);
+    header.setSortColumnId (sortedColumn, sortedForwards);
     table.setRowHeight (30);
     table.getViewport()->setScrollBarThickness (5);
     table.setModel (this);
@@ -248,8 +248,15 @@ void PresetLoadPanel::selectedRowsChanged (int lastRowSelected)
     showPreset (preset);
 }
 
-void PresetLoadPanel::sortOrderChanged (int, bool)
+void PresetLoadPanel::sortOrderChanged (int newSortColumnId, bool isForwards)
 {
+    // The header also announces, on a later pass of the message loop, the order the
+    // constructor set; the rows have it already, and a new browser selects no row.
+    if (newSortColumnId == sortedColumn && isForwards == sortedForwards)
+        return;
+
+    sortedColumn = newSortColumnId;
+    sortedForwards = isForwards;
     sortList();
     sync (false);
 }

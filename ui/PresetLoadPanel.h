@@ -68,6 +68,10 @@ public:
 private:
     void changeListenerCallback (juce::ChangeBroadcaster* source) override;
 
+    /** The sort order that the header last announced: by name, forwards, at first. */
+    int sortedColumn = 2;
+    bool sortedForwards = true;
+
     void showPreset (const Parameters::Preset& preset);
     void playAction (int row, bool wasSelected);
     void favoriteAction (int row, const juce::String& file);

@@ -318,15 +318,20 @@ void SeqMap::paintCell (juce::Graphics& g, int i, int j, bool playing) const
     const float x = bounds.getX(), y = bounds.getY(), w = bounds.getWidth(), h = bounds.getHeight();
     const float bottom = bounds.getBottom();
 
+    // The white veil of the hovered or playing cell; in the velocity mode an on cell's
+    // veil lies over its bar only, so that the bar's height stays readable.
+    auto veil = bounds;
+
     if (editable && cell.on && mode == velocityMode)
     {
         const float r = (float) rowPitch();
         const float top = y + (float) (127 - cell.velocity) / 127.0f * (r - 3.0f);
+        veil = { x, top, w, juce::jmax (0.0f, bottom - top) };
 
         g.setColour (padColour.withAlpha (dimAlpha));
         g.fillRoundedRectangle (bounds, cornerRadius);
         g.setColour (padColour);
-        g.fillRoundedRectangle (x, top, w, juce::jmax (0.0f, bottom - top), cornerRadius);
+        g.fillRoundedRectangle (veil, cornerRadius);
     }
     else if (editable && cell.on && mode == noteRepeat)
     {
@@ -376,7 +381,7 @@ void SeqMap::paintCell (juce::Graphics& g, int i, int j, bool playing) const
     if ((cell.on && playing) || (i == hoveredStep && j == hoveredRow))
     {
         g.setColour (juce::Colours::white.withAlpha (overlayAlpha));
-        g.fillRoundedRectangle (bounds, cornerRadius);
+        g.fillRoundedRectangle (veil, cornerRadius);
     }
 }
 

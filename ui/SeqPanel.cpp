@@ -10,6 +10,7 @@ namespace
 
     constexpr int rowHeight = 45;
     constexpr int padLinePitch = 30;
+    constexpr int swingPopupHideMs = 2000;
 }
 
 SeqPanel::SeqPanel (Core& engine, juce::AudioProcessorValueTreeState& apvts)
@@ -17,6 +18,7 @@ SeqPanel::SeqPanel (Core& engine, juce::AudioProcessorValueTreeState& apvts)
       sequencer (engine.sequencer),
       background (juce::ImageCache::getFromMemory (resource::panel_seq_png, resource::panel_seq_pngSize)),
       swingAttachment (apvts, Parameters::PARAM_IDS[Parameters::SEQ_SWING], swingSlider),
+      swingPopup (swingSlider, *this, swingPopupHideMs),
       rateLabel ({}, "Step Rate"),
       lengthLabel ({}, "Length"),
       swingLabel ({}, "Swing"),
@@ -101,7 +103,7 @@ void SeqPanel::setUpSwingSlider()
     addAndMakeVisible (swingSlider);
     swingSlider.setSliderStyle (juce::Slider::LinearHorizontal);
     swingSlider.setTextValueSuffix ("%");
-    swingSlider.setPopupDisplayEnabled (true, false, this, 2000);
+    // The value shows in swingPopup: the framework's pop-up would go at mouse-up.
 }
 
 void SeqPanel::setUpPadButtons (juce::AudioProcessorValueTreeState& apvts)

@@ -3,6 +3,7 @@
 #include "Button.h"
 #include "SeqMap.h"
 #include "Slider.h"
+#include "SliderPopup.h"
 #include "ToggleButton.h"
 #include "engine/Core.h"
 
@@ -33,6 +34,7 @@ public:
     ToggleButton modeButtons[3];
     Slider swingSlider;
     juce::AudioProcessorValueTreeState::SliderAttachment swingAttachment;
+    SliderPopup swingPopup;   ///< the swing value, shown while dragged and 2 s after
     juce::Label rateLabel;
     ToggleButton rateButtons[2];
     juce::Label lengthLabel;

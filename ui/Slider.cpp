@@ -24,11 +24,12 @@ void Slider::mouseDown (const juce::MouseEvent& event)
 
 void Slider::adjustPopupPosition()
 {
-    auto* popup = getCurrentPopupDisplay();
+    if (auto* popup = getCurrentPopupDisplay())
+        popup->setTopLeftPosition (popup->getPosition() + thumbOffset());
+}
 
-    if (popup == nullptr)
-        return;
-
+juce::Point<int> Slider::thumbOffset()
+{
     const auto start = (float) getMinimum(), end = (float) getMaximum();
     const auto skew = (float) getSkewFactor();
 
@@ -60,5 +61,5 @@ void Slider::adjustPopupPosition()
             break;
     }
 
-    popup->setTopLeftPosition (popup->getPosition().translated (dx, dy));
+    return { dx, dy };
 }

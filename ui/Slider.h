@@ -17,6 +17,10 @@ public:
     /** Moves the value pop-up level with the thumb; nothing while no pop-up exists. */
     void adjustPopupPosition();
 
+    /** How far a pop-up placed beside the middle of the slider moves to stand level
+        with the thumb: along the slider's axis, for the linear styles. */
+    juce::Point<int> thumbOffset();
+
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Slider)
 };

@@ -1,6 +1,7 @@
 #include "TestHome.h"
 
 #include "engine/Constants.h"
+#include "engine/Core.h"
 #include "engine/Profile.h"
 
 #include <cstdlib>
@@ -24,6 +25,19 @@ bool TestHome::isIsolated()
             return false;
 
     return true;
+}
+
+void TestHome::clear()
+{
+    if (! isIsolated())
+        return;
+
+    // The store in memory first: clearing it writes it, and the file goes next.
+    Core::getProfile().clear();
+
+    for (auto& folder : { velmora::USER_DIRECTORY, velmora::COMMON_DIRECTORY, Profile::file().getParentDirectory() })
+        if (folder.isAChildOf (root()))
+            folder.deleteRecursively();
 }
 
 juce::File TestHome::builtModel()

@@ -12,6 +12,11 @@ public:
     /** True when every application folder lies inside the temporary test home. */
     static bool isIsolated();
 
+    /** Empties the application's folders in the temporary home (user data, machine-wide
+        data, settings) and the process's settings store, as a fresh machine has them.
+        Runs before every test case, so that a whole test program passes as one process. */
+    static void clear();
+
     /** The root of the temporary home. */
     static juce::File root();
 

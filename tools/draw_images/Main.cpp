@@ -1,4 +1,5 @@
-// draw_images: draws the program's embedded PNG images and writes them into
+// draw_images: draws the program's embedded PNG images (and the desktop icon,
+// in a sub-folder "desktop" the build does not embed) and writes them into
 // a folder, one file per image, then reads every file back to check it.
 //
 // Every image is a double-resolution asset: the window draws it at half its
@@ -63,11 +64,10 @@ void paintHeader (juce::Graphics& g, int w, int h)
     g.fillRect (0.0f, toolbar - 2.0f, width, 2.0f);
 }
 
-void paintLogo (juce::Graphics& g, int w, int h, const draw::Fonts& fonts)
+// The mark: a decaying hit, as a row of bars, on a tile in the pad colours.
+void paintLogoMark (juce::Graphics& g, juce::Rectangle<float> mark)
 {
-    // The mark: a decaying hit, as a row of bars, on a tile in the pad colours.
-    auto side = (float) h - 4.0f;
-    juce::Rectangle<float> mark (2.0f, 2.0f, side, side);
+    auto side = mark.getWidth();
 
     juce::ColourGradient fill (colours::pads[2], mark.getX(), mark.getY(),
                                colours::pads[7], mark.getRight(), mark.getBottom(), false);
@@ -87,6 +87,13 @@ void paintLogo (juce::Graphics& g, int w, int h, const draw::Fonts& fonts)
         g.fillRoundedRectangle (left + step * (float) i, mark.getCentreY() - barHeight * 0.5f,
                                 barWidth, barHeight, barWidth * 0.5f);
     }
+}
+
+void paintLogo (juce::Graphics& g, int w, int h, const draw::Fonts& fonts)
+{
+    auto side = (float) h - 4.0f;
+    juce::Rectangle<float> mark (2.0f, 2.0f, side, side);
+    paintLogoMark (g, mark);
 
     // The name, as large as fits beside the mark.
     auto textLeft = mark.getRight() + 12.0f;
@@ -99,6 +106,13 @@ void paintLogo (juce::Graphics& g, int w, int h, const draw::Fonts& fonts)
 
     g.setColour (juce::Colour (0xffe7e9ef));
     draw::text (g, font, "Velmora", { textLeft, 0.0f, available, (float) h }, juce::Justification::centredLeft);
+}
+
+// The standalone application's icon for the desktop: the logo's tile alone, square.
+void paintApplicationIcon (juce::Graphics& g, int w, int h)
+{
+    auto side = (float) juce::jmin (w, h) * 0.92f;
+    paintLogoMark (g, juce::Rectangle<float> (side, side).withCentre ({ (float) w * 0.5f, (float) h * 0.5f }));
 }
 
 //==============================================================================
@@ -384,6 +398,8 @@ std::vector<ImageSpec> makeSpecs (const draw::Fonts& fonts)
         // Window header and toolbar.
         { "header.png",           2000, 131, paintHeader },
         { "logo.png",              285,  57, [&fonts] (juce::Graphics& g, int w, int h) { paintLogo (g, w, h, fonts); } },
+        // Not embedded (the build takes resources/*.png only): the desktop entry's icon.
+        { "desktop/velmora.png",   256, 256, paintApplicationIcon },
         { "button_drum_kit.png",   184, 232, [&fonts] (juce::Graphics& g, int w, int h) { paintKitToggle (g, w, h, fonts); } },
         { "button_refresh_active.png",  50, 150, [] (juce::Graphics& g, int w, int h) { paintGenerateKit (g, w, h, true); } },
         { "button_refresh_passive.png", 50, 150, [] (juce::Graphics& g, int w, int h) { paintGenerateKit (g, w, h, false); } },
@@ -573,6 +589,7 @@ int main (int argc, char* argv[])
         }
 
         auto file = folder.getChildFile (spec.file);
+        file.getParentDirectory().createDirectory();
         if (! writePng (image, file, error))
             return fail (error);
 

@@ -1,0 +1,413 @@
+// Loads the installed VST3 and LV2 bundles as a plug-in host does and checks what
+// hosts rely on: identity, buses, parameters, sound, state, robustness, the window.
+#include "HostEnvironment.h"
+#include "HostStateBlock.h"
+#include "HostedPlugin.h"
+#include "OfflineRender.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <random>
+
+#include <unistd.h>
+
+/** Names the format in test output in place of its bytes. */
+void PrintTo (HostedPlugin::Format format, std::ostream* out)
+{
+    *out << HostedPlugin::nameOf (format);
+}
+
+namespace
+{
+    using Format = HostedPlugin::Format;
+
+    constexpr int NUM_PADS = 8;
+    constexpr int FIRST_NOTE = 36;
+    constexpr int NUM_OUTPUT_BUSES = 9;
+
+    //==============================================================================
+    /** What a host should list for one parameter: its identifier, name and default as
+        the host's normalised value. */
+    struct ExpectedParameter
+    {
+        juce::String id;
+        juce::String name;
+        float defaultValue;
+    };
+
+    /** The 91 parameters in the order the processor adds them: the two master
+        parameters, eleven per pad, pad by pad, then the swing. */
+    std::vector<ExpectedParameter> expectedParameters()
+    {
+        std::vector<ExpectedParameter> list { { "MASTER_VOLUME", "Master Volume", 0.5f },
+                                              { "MASTER_PITCH", "Master Pitch", 0.5f } };
+
+        const struct { const char* kind; const char* suffix; float defaultValue; } perPad[] = {
+            { "SOLO", " Solo", 0.0f }, { "MUTE", " Mute", 0.0f }, { "GAIN", " Gain", 0.5f },
+            { "PAN", " Pan", 0.5f }, { "PITCH", " Pitch", 0.5f }, { "VELSENS", " Velocity Sensitivity", 1.0f },
+            { "LOW", " Low Cut", 0.0f }, { "HIGH", " High Cut", 1.0f }, { "VAR", " Variation", 1.0f },
+            { "CHOKE", " Choke", 0.0f }, { "GEN_LOCK", " Gen Lock", 0.0f },
+        };
+
+        for (int pad = 1; pad <= NUM_PADS; ++pad)
+            for (const auto& p : perPad)
+                list.push_back ({ "PAD" + juce::String (pad) + "_" + p.kind, "Drum Pad " + juce::String (pad) + p.suffix, p.defaultValue });
+
+        list.push_back ({ "SEQ_SWING", "Sequencer Swing", 0.0f });
+        return list;
+    }
+
+    /** The plug-in's own identifier of a hosted parameter: the LV2 host gives the
+        parameter's URI, whose last part after the plug-in URI is the identifier. */
+    juce::String identifierOf (juce::AudioProcessorParameter& parameter)
+    {
+        if (auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*> (&parameter))
+            return hosted->getParameterID().fromLastOccurrenceOf (":", false, false)
+                                           .fromLastOccurrenceOf ("#", false, false);
+
+        return {};
+    }
+
+    bool isBypass (juce::AudioProcessorParameter& parameter)
+    {
+        return parameter.getName (100).equalsIgnoreCase ("Bypass");
+    }
+
+    /** Lets the message thread deliver what the plug-ins posted. */
+    void pumpMessages (int milliseconds)
+    {
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+    }
+
+    template <typename Condition>
+    bool pumpUntil (Condition condition, int timeoutMs)
+    {
+        const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+
+        while (! condition())
+        {
+            if (juce::Time::getMillisecondCounter() > deadline)
+                return false;
+
+            pumpMessages (10);
+        }
+
+        return true;
+    }
+
+    std::vector<OfflineRender::Note> everyPad (int spacing, juce::uint8 velocity = 110)
+    {
+        std::vector<OfflineRender::Note> notes;
+
+        for (int pad = 0; pad < NUM_PADS; ++pad)
+            notes.push_back ({ pad * spacing, FIRST_NOTE + pad, velocity });
+
+        return notes;
+    }
+
+    juce::MemoryBlock stateOf (juce::AudioPluginInstance& instance)
+    {
+        juce::MemoryBlock block;
+        instance.getStateInformation (block);
+        return block;
+    }
+}
+
+//==============================================================================
+class InstalledPlugin : public testing::TestWithParam<Format>
+{
+protected:
+    void SetUp() override
+    {
+        plugin = std::make_unique<HostedPlugin> (GetParam(), HostEnvironment::prefix());
+        ASSERT_NE (plugin->description(), nullptr) << plugin->problem().toStdString();
+    }
+
+    void TearDown() override
+    {
+        pumpMessages (50);
+        plugin.reset();
+    }
+
+    std::unique_ptr<juce::AudioPluginInstance> makeInstance (double sampleRate = 44100.0, int blockSize = 512)
+    {
+        juce::String error;
+        auto instance = plugin->createInstance (sampleRate, blockSize, error);
+        EXPECT_NE (instance, nullptr) << error.toStdString();
+        return instance;
+    }
+
+    bool isVst3() const { return GetParam() == Format::vst3; }
+
+    std::unique_ptr<HostedPlugin> plugin;
+};
+
+TEST_P (InstalledPlugin, AnswersAsAnInstrumentWithNineStereoOutputs)
+{
+    const auto& description = *plugin->description();
+    EXPECT_EQ (description.name, "Velmora");
+    EXPECT_EQ (description.manufacturerName, "Tarnwick");
+    EXPECT_TRUE (description.isInstrument);
+
+    if (isVst3())
+        EXPECT_EQ (description.category, "Instrument|Drum");
+
+    auto instance = makeInstance();
+    ASSERT_NE (instance, nullptr);
+    EXPECT_EQ (instance->getName(), "Velmora");
+    EXPECT_TRUE (instance->acceptsMidi());
+    EXPECT_FALSE (instance->producesMidi());
+    EXPECT_EQ (instance->getBusCount (true), 0);
+    EXPECT_EQ (instance->getTotalNumInputChannels(), 0);
+    ASSERT_EQ (instance->getBusCount (false), NUM_OUTPUT_BUSES);
+
+    for (int i = 0; i < NUM_OUTPUT_BUSES; ++i)
+    {
+        auto* bus = instance->getBus (false, i);
+        EXPECT_EQ (bus->getName(), i == 0 ? juce::String ("Master") : "Bus " + juce::String (i)) << "bus " << i;
+        EXPECT_EQ (bus->getCurrentLayout(), juce::AudioChannelSet::stereo()) << "bus " << i;
+    }
+
+    if (isVst3())
+    {
+        auto layout = instance->getBusesLayout();
+        EXPECT_TRUE (instance->checkBusesLayoutSupported (layout)) << "nine stereo outputs";
+
+        layout.getChannelSet (false, 0) = juce::AudioChannelSet::mono();
+        EXPECT_FALSE (instance->checkBusesLayoutSupported (layout)) << "a mono Master";
+    }
+}
+
+TEST_P (InstalledPlugin, ListsItsParametersWithTheirNamesAndDefaults)
+{
+    auto instance = makeInstance();
+    ASSERT_NE (instance, nullptr);
+
+    const auto expected = expectedParameters();
+    const auto& parameters = instance->getParameters();
+    ASSERT_EQ (parameters.size(), (int) expected.size() + 1) << "the 91 parameters and the bypass";
+
+    int bypasses = 0;
+
+    for (auto* p : parameters)
+        bypasses += isBypass (*p) ? 1 : 0;
+
+    EXPECT_EQ (bypasses, 1);
+
+    if (isVst3())
+    {
+        // The VST3 lists them as the processor adds them, then the wrapper's bypass.
+        EXPECT_TRUE (isBypass (*parameters.getLast()));
+
+        for (size_t i = 0; i < expected.size(); ++i)
+        {
+            EXPECT_EQ (parameters[(int) i]->getName (100), expected[i].name) << "position " << i;
+            EXPECT_NEAR (parameters[(int) i]->getDefaultValue(), expected[i].defaultValue, 1.0e-6f) << expected[i].name;
+        }
+
+        return;
+    }
+
+    // The LV2 host orders them by identifier: compare by identifier.
+    std::map<juce::String, juce::AudioProcessorParameter*> byId;
+
+    for (auto* p : parameters)
+        if (! isBypass (*p))
+            byId[identifierOf (*p)] = p;
+
+    ASSERT_EQ (byId.size(), expected.size());
+
+    for (const auto& e : expected)
+    {
+        auto found = byId.find (e.id);
+        ASSERT_NE (found, byId.end()) << e.id;
+        EXPECT_EQ (found->second->getName (100), e.name) << e.id;
+        EXPECT_NEAR (found->second->getDefaultValue(), e.defaultValue, 1.0e-6f) << e.id;
+    }
+}
+
+TEST_P (InstalledPlugin, PlaysEveryPadOfTheDefaultKitAtEveryRateAndBlockSize)
+{
+    // The default kit comes from the installed factory presets, found behind a first
+    // data folder that lacks them: each of the notes 36 to 43 must sound.
+    for (const double rate : { 44100.0, 48000.0, 96000.0 })
+    {
+        for (const int blockSize : { 1, 64, 512 })
+        {
+            SCOPED_TRACE (juce::String (rate) + " Hz, blocks of " + juce::String (blockSize));
+            auto instance = makeInstance (rate, blockSize);
+            ASSERT_NE (instance, nullptr);
+
+            const int spacing = (int) (rate * 0.25);
+            const auto notes = everyPad (spacing);
+            const auto output = OfflineRender::render (*instance, rate, blockSize, spacing * NUM_PADS, notes);
+
+            ASSERT_TRUE (OfflineRender::allFinite (output));
+            const int window = (int) (rate * 0.05);
+
+            for (const auto& n : notes)
+            {
+                // A hit rises above whatever the earlier hits still ring with.
+                const int from = juce::jmax (0, n.position - window);
+                const float before = OfflineRender::peak (output, from, n.position - from);
+                const float after = OfflineRender::peak (output, n.position, window);
+                EXPECT_GT (after, juce::jmax (1.0e-3f, 1.2f * before)) << "note " << n.note;
+            }
+        }
+    }
+}
+
+TEST_P (InstalledPlugin, RestoresItsStateIntoASecondInstance)
+{
+    auto first = makeInstance();
+    auto second = makeInstance();
+    ASSERT_NE (first, nullptr);
+    ASSERT_NE (second, nullptr);
+    const auto untouched = stateOf (*second);
+
+    // Move some parameters away from their defaults and let the instance take them.
+    const auto& parameters = first->getParameters();
+    for (int i = 0; i < parameters.size(); i += 7)
+        if (! isBypass (*parameters[i]))
+            parameters[i]->setValueNotifyingHost (1.0f - parameters[i]->getDefaultValue());
+
+    OfflineRender::render (*first, 44100.0, 512, 4096, everyPad (256));
+    pumpMessages (50);
+    const auto saved = stateOf (*first);
+    ASSERT_GT (saved.getSize(), 0u);
+    EXPECT_FALSE (saved == untouched) << "the changed parameters reached the saved state";
+
+    second->setStateInformation (saved.getData(), (int) saved.getSize());
+    pumpMessages (50);
+    EXPECT_TRUE (stateOf (*second) == saved) << "the restored instance saves other bytes";
+}
+
+TEST_P (InstalledPlugin, StaysFiniteUnderRandomParametersAndStates)
+{
+    auto instance = makeInstance (48000.0, 256);
+    ASSERT_NE (instance, nullptr);
+
+    std::mt19937 random (20240611);
+    std::uniform_real_distribution<float> unit (0.0f, 1.0f);
+    std::uniform_int_distribution<int> byte (0, 255);
+    const auto& parameters = instance->getParameters();
+
+    for (int round = 0; round < 12; ++round)
+    {
+        for (auto* p : parameters)
+            if (! isBypass (*p))
+                p->setValueNotifyingHost (unit (random));
+
+        const auto output = OfflineRender::render (*instance, 48000.0, 256, 9600, everyPad (1200, (juce::uint8) (1 + round * 10)));
+        ASSERT_TRUE (OfflineRender::allFinite (output)) << "random parameters, round " << round;
+    }
+
+    const auto valid = stateOf (*instance);
+    const auto pluginBlock = HostStateBlock::extract (GetParam(), valid);
+    ASSERT_GT (pluginBlock.getSize(), 16u) << "the host state holds the plug-in's block";
+
+    for (int round = 0; round < 24; ++round)
+    {
+        // Damaged copies of a real block (flipped bytes, a cut), and blocks of noise.
+        juce::MemoryBlock block (pluginBlock);
+        auto* bytes = static_cast<juce::uint8*> (block.getData());
+
+        if (round % 3 == 0)
+        {
+            for (size_t i = 0; i < block.getSize(); ++i)
+                bytes[i] = (juce::uint8) byte (random);
+        }
+        else
+        {
+            for (int flips = 0; flips < 1 + round * 4; ++flips)
+                bytes[std::uniform_int_distribution<size_t> (0, block.getSize() - 1) (random)] = (juce::uint8) byte (random);
+
+            if (round % 3 == 2)
+                block.setSize (std::uniform_int_distribution<size_t> (0, block.getSize()) (random));
+        }
+
+        const auto hostState = HostStateBlock::replace (GetParam(), valid, block);
+        ASSERT_GT (hostState.getSize(), 0u);
+        instance->setStateInformation (hostState.getData(), (int) hostState.getSize());
+        pumpMessages (5);
+
+        const auto output = OfflineRender::render (*instance, 48000.0, 256, 9600, everyPad (1200));
+        ASSERT_TRUE (OfflineRender::allFinite (output)) << "random state, round " << round;
+        EXPECT_GT (stateOf (*instance).getSize(), 0u) << "round " << round;
+    }
+}
+
+TEST_P (InstalledPlugin, OpensAndClosesItsWindowWithoutLeavingTheMachine)
+{
+    auto instance = makeInstance();
+    ASSERT_NE (instance, nullptr);
+
+    // The window is opened before anything asks hasEditor(): the framework's VST3 host
+    // answers that by making a view and destroying it at once, and the plug-in's update
+    // check, made once per process, would end with that view before it connects.
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> editor (instance->createEditorIfNeeded());
+        ASSERT_NE (editor, nullptr);
+
+        juce::DocumentWindow window ("Velmora host test", juce::Colours::black, 0, true);
+        window.setUsingNativeTitleBar (true);
+        window.setContentNonOwned (editor.get(), true);
+        window.setVisible (true);
+        pumpMessages (500);
+
+        EXPECT_EQ (editor->getWidth(), 1000);
+        EXPECT_EQ (editor->getHeight(), 512);
+
+        // The window's update check went to the loopback proxy, and only there.
+        EXPECT_TRUE (pumpUntil ([] { return ! HostEnvironment::proxy().requestLines().isEmpty(); }, 10000))
+            << "the window made no update check";
+
+        for (const auto& line : HostEnvironment::proxy().requestLines())
+            EXPECT_TRUE (line.startsWith ("CONNECT ") || line.startsWith ("GET http")) << line;
+
+        window.clearContentComponent();
+        window.setVisible (false);
+        editor.reset();
+        pumpMessages (200);
+    }
+
+    EXPECT_TRUE (instance->hasEditor());
+
+    // The instance goes on playing after its window closed.
+    const auto output = OfflineRender::render (*instance, 44100.0, 512, 8192, everyPad (1024));
+    EXPECT_TRUE (OfflineRender::allFinite (output));
+}
+
+INSTANTIATE_TEST_SUITE_P (Formats, InstalledPlugin, testing::Values (Format::vst3, Format::lv2),
+                          [] (const testing::TestParamInfo<Format>& info) { return HostedPlugin::nameOf (info.param).toStdString(); });
+
+//==============================================================================
+TEST (Installation, PutsEveryPartWhereHostsAndTheProgramLook)
+{
+    const auto prefix = HostEnvironment::prefix();
+
+    for (auto path : { "bin/Velmora",
+                       "lib/vst3/Velmora.vst3/Contents/x86_64-linux/Velmora.so",
+                       "lib/lv2/Velmora.lv2/manifest.ttl", "lib/lv2/Velmora.lv2/dsp.ttl",
+                       "lib/lv2/Velmora.lv2/ui.ttl", "lib/lv2/Velmora.lv2/libVelmora.so",
+                       "share/Tarnwick/Velmora/model.pt", "share/Tarnwick/Velmora/Presets/Default.velmora",
+                       "share/applications/velmora.desktop", "share/icons/hicolor/256x256/apps/velmora.png" })
+        EXPECT_TRUE (prefix.getChildFile (path).existsAsFile()) << path;
+
+    EXPECT_EQ (access (prefix.getChildFile ("bin/Velmora").getFullPathName().toRawUTF8(), X_OK), 0);
+
+    // The bundle names the plug-in by its absolute URI, not by a path inside it.
+    const auto manifest = prefix.getChildFile ("lib/lv2/Velmora.lv2/manifest.ttl").loadFileAsString();
+    EXPECT_TRUE (manifest.contains (juce::String ("<") + HostedPlugin::LV2_URI + ">\n\ta lv2:Plugin")) << manifest;
+
+    const auto desktop = prefix.getChildFile ("share/applications/velmora.desktop").loadFileAsString();
+    EXPECT_TRUE (desktop.contains ("\nExec=Velmora\n"));
+    EXPECT_TRUE (desktop.contains ("\nIcon=velmora\n"));
+
+    const auto icon = juce::ImageFileFormat::loadFrom (prefix.getChildFile ("share/icons/hicolor/256x256/apps/velmora.png"));
+    EXPECT_EQ (icon.getWidth(), 256);
+    EXPECT_EQ (icon.getHeight(), 256);
+}

@@ -56,6 +56,7 @@ namespace
 
         std::vector<double> triggerBlocks, followingBlocks;
         long long triggerCalls = 0, followingCalls = 0;
+        long long selfRendered = 0;
 
         for (int run = 0; run < RUNS; ++run)
         {
@@ -63,6 +64,10 @@ namespace
             bench::setParameter (processor, Parameters::MASTER_PITCH, (float) (run % 21 - 10) * 0.1f);
 
             triggerBlocks.push_back (timeBlock (processor, buffer, hits, triggerCalls));
+
+            for (const auto& voice : processor.voices)
+                selfRendered += voice.built == nullptr ? 1 : 0;
+
             followingBlocks.push_back (timeBlock (processor, buffer, none, followingCalls));
 
             // Let the hits sound out so that every run starts from the same voice count.
@@ -82,6 +87,8 @@ namespace
         };
 
         report ("8 uncached triggers in one block", triggerBlocks, triggerCalls);
+        std::printf ("%-56s %10.2f of 8 voices\n", ("rendering their own samples @ " + juce::String ((int) rate) + " Hz").toRawUTF8(),
+                     (double) selfRendered / RUNS);
         report ("the block after it", followingBlocks, followingCalls);
     }
 }

@@ -29,10 +29,10 @@ class Model;
     noteOn live from the audio, pad and message threads, under voiceLock; offline on
     the message thread only. Lock order: Sequencer::lock before voiceLock.
 
-    voiceLock guards the live voice list and each pad's live sample pointer. Nobody
-    holds it across I/O, a build or an allocation: a trigger sets a voice up in a fixed
-    number of steps (the voice renders its processed sample as it plays), and a pad
-    that makes a sample live only swaps pointers under it. Inside processBlock
+    voiceLock guards the live voice list and each pad's live sample and build-ahead
+    pointers. Nobody holds it across I/O, a build or an allocation: a trigger sets a
+    voice up in a fixed number of steps (the voice renders its processed sample as it
+    plays), and whoever makes a sample or a build live only swaps pointers under it. Inside processBlock
     (isInAudioCallback) the engine allocates nothing, frees nothing and posts no
     message: pads and the sequencer count their changes instead, and
     announcePendingChanges sends them from the message thread. A trigger whose pad and

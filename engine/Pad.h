@@ -16,14 +16,16 @@
 class Core;
 
 /**
-    One of the kit's eight drum pads: its live sample in a double buffer, what is
-    needed to make the next one, an undo history, and its own generation thread.
+    One of the kit's eight drum pads: its live sample and a back buffer for the next
+    one, what is needed to make it, an undo history, and its own generation thread.
 
     Threads:
     - the message thread calls every public operation except the ones marked otherwise;
     - the pad's own thread ("Pad N") runs one generation per start (run);
-    - the audio thread reads the live sample (under Core::voiceLock), envelope, bus and
-      muted when it triggers the pad, through Core::noteOn.
+    - the audio thread reads the live sample and its build ahead (under Core::voiceLock),
+      envelope, bus and muted when it triggers the pad, through Core::noteOn;
+    - the "processed samples" thread builds the processed form ahead
+      (buildProcessedAhead) and frees replaced ones.
 
     Live sample and back buffer: a new sample is written into the back buffer and made
     live by flip, which hands the buffer over as a new immutable shared sample: nothing

@@ -1,7 +1,7 @@
 #include "BenchSupport.h"
 
 #include "engine/Constants.h"
-#include "engine/Core.h"
+#include "engine/PluginProcessor.h"
 
 #include <cmath>
 
@@ -48,6 +48,26 @@ namespace bench
 
             pad.flip();
             pad.generating.store (false);
+        }
+    }
+
+    void setParameter (VelmoraAudioProcessor& processor, int id, float plainValue)
+    {
+        auto* parameter = processor.getParameter ((Parameters::ParamID) id);
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
+    }
+
+    void shapeEveryPad (VelmoraAudioProcessor& processor, bool ownBuses)
+    {
+        for (int p = 0; p < velmora::NUM_PADS; ++p)
+        {
+            setParameter (processor, Parameters::forPad (Parameters::PAD1_PITCH, p), -3.0f + p);
+            setParameter (processor, Parameters::forPad (Parameters::PAD1_PAN, p), -80.0f + 20.0f * p);
+            setParameter (processor, Parameters::forPad (Parameters::PAD1_LOW, p), 40.0f);
+            setParameter (processor, Parameters::forPad (Parameters::PAD1_HIGH, p), 15000.0f);
+
+            if (ownBuses)
+                processor.getPad (p).setBus (p + 1);
         }
     }
 }

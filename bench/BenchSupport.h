@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 class Core;
+class VelmoraAudioProcessor;
 
 #include <chrono>
 #include <functional>
@@ -19,4 +20,11 @@ namespace bench
     /** Gives every pad a decaying tone of the given length at 44100 Hz, each pad its
         own pitch, as a generation would leave it. */
     void giveEveryPadASound (Core& core, int length);
+
+    /** Sets a parameter as the host would. */
+    void setParameter (VelmoraAudioProcessor& processor, int id, float plainValue);
+
+    /** Pitch, pan and both cut filters on every pad, so that a processed sample costs
+        all its work; with ownBuses pad i plays on bus i + 1. */
+    void shapeEveryPad (VelmoraAudioProcessor& processor, bool ownBuses);
 }

@@ -1,5 +1,5 @@
-// The audio callback's cost as a share of the real-time budget of its block, and the
-// cost of building one processed sample.
+// The audio callback's cost as a share of the real-time budget of its block, the cost
+// of building one processed sample whole, and of one trigger.
 // Usage: bench_audio (run by scripts/bench.sh in a temporary home)
 
 #include "BenchSupport.h"
@@ -18,25 +18,6 @@ namespace
     constexpr int BLOCK = 512;
     constexpr int RUNS = 5;
 
-    /** Sets a parameter as the host would. */
-    void set (VelmoraAudioProcessor& processor, Parameters::ParamID id, float plainValue)
-    {
-        auto* parameter = processor.getParameter (id);
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
-    }
-
-    /** Pitch, pan and both cut filters on every pad, so that a build does all its work. */
-    void shapeEveryPad (VelmoraAudioProcessor& processor)
-    {
-        for (int p = 0; p < velmora::NUM_PADS; ++p)
-        {
-            set (processor, Parameters::forPad (Parameters::PAD1_PITCH, p), -3.0f + p);
-            set (processor, Parameters::forPad (Parameters::PAD1_PAN, p), -80.0f + 20.0f * p);
-            set (processor, Parameters::forPad (Parameters::PAD1_LOW, p), 40.0f);
-            set (processor, Parameters::forPad (Parameters::PAD1_HIGH, p), 15000.0f);
-            processor.getPad (p).setBus (p + 1);
-        }
-    }
 
     /** Seconds of audio at the rate, with all eight pads hit on every sixteenth at
         120 beats per minute; returns the number of blocks it takes. */
@@ -66,7 +47,7 @@ namespace
         VelmoraAudioProcessor processor;
         processor.prepareToPlay (rate, BLOCK);
         bench::giveEveryPadASound (processor, 16384);
-        shapeEveryPad (processor);
+        bench::shapeEveryPad (processor, true);
 
         const double budget = BLOCK / rate;
         const auto label = [rate] (const char* what) { return juce::String (what) + " @ " + juce::String ((int) rate) + " Hz"; };
@@ -112,19 +93,18 @@ namespace
         bench::printFigure (label ("64 voices, block with their 64 note-ons"), triggerBlock, budget);
         bench::printFigure (label ("64 voices, mixing block"), mixing, budget);
 
-        // What a trigger would pay for building its sample, without the cache.
+        // A whole processed sample built at once, as an export does.
         const double build = bench::bestSeconds ([&] { processor.getPad (3).getProcessedSample (false); }, 50);
         bench::printFigure (label ("building one processed sample (16384 in)"), build, budget);
 
-        // What a trigger pays with the cache: a comparison and a copy.
-        juce::AudioBuffer<float> scratch (processor.getTotalNumOutputChannels(), 1);
-        const double cachedTrigger = bench::bestSeconds ([&]
+        // One trigger: the voice is set up; its sample is rendered as it plays.
+        const double trigger = bench::bestSeconds ([&]
         {
             processor.noteOn (processor.getPad (3), 100, false);
-            processor.voices.back().position = (int) processor.voices.back().data.size() - 1;
-            processor.processBlock (scratch, none); // ends it, and keeps its storage for the next
+            std::lock_guard<std::mutex> guard (processor.voiceLock);
+            processor.voices.clear();
         }, 50);
-        bench::printFigure (label ("one trigger from the cache"), cachedTrigger, budget);
+        bench::printFigure (label ("one trigger"), trigger, budget);
     }
 }
 

@@ -26,10 +26,6 @@ namespace
         return value != nullptr && value->load() != 0.0f;
     }
 
-    // Finished voices keep their sample storage for later triggers, so that a trigger
-    // on the audio thread copies into memory it already has instead of allocating.
-    constexpr size_t MAX_SPARE_VOICE_DATA = 128;
-
     bool isValidPadIndex (int i)
     {
         return i >= 0 && i < velmora::NUM_PADS;
@@ -40,6 +36,10 @@ Core::Core()
     : model (&Model::getInstance()),
       sequencer (*this)
 {
+    // The settings store reads its file now, on this thread, rather than at a first
+    // trigger on the audio thread.
+    getProfile();
+
     parameters.sampleFileMoved = [this] (const juce::File& from, const juce::String& to) { repointSampleFiles (from, to); };
     parameters.startOverviewScan();
 
@@ -49,7 +49,9 @@ Core::Core()
     registerAudioFormats();
     installCrashHandler();
 
-    spareVoiceData.reserve (MAX_SPARE_VOICE_DATA);
+    // The live list never grows past this, so a trigger never allocates.
+    voices.reserve ((size_t) MAX_VOICES);
+    builder.start();
 }
 
 Core::~Core()
@@ -59,6 +61,8 @@ Core::~Core()
 
 void Core::stopEngineThreads()
 {
+    builder.stop();
+
     for (auto& pad : pads)
         if (pad != nullptr)
             pad->waitForGeneration();
@@ -107,9 +111,10 @@ void Core::parameterChanged (const juce::String& parameterID, float)
             if (! isNonZero (getParam (Parameters::forPad (Parameters::PAD1_SOLO, i))))
                 pads[(size_t) i]->muted.store (true);
 
+    // Hosts automate from their audio thread too: announced, not posted from there.
     for (int i = 0; i < velmora::NUM_PADS; ++i)
         if (pads[(size_t) i]->muted.load() != wasMuted[i])
-            pads[(size_t) i]->sendChangeMessage();
+            pads[(size_t) i]->announceChange();
 }
 
 //==============================================================================
@@ -137,14 +142,14 @@ bool Core::copyPad (int from, int to)
 
     target.imported.makeCopyOf (source.imported);
     target.latent = source.latent;
-    target.instrument = source.instrument;
+    target.instrument = source.instrument.load();
 
     // The file holds the sound of the source; two pads naming it would let one
     // un-starring delete the other's favourite.
     target.sampleFile.clear();
 
     for (int point = 0; point < 4; ++point)
-        target.envelope[point] = source.envelope[point];
+        target.envelope[point] = source.envelope[point].load();
 
     for (auto block : SOUND_PARAMETER_BLOCKS)
     {
@@ -180,10 +185,12 @@ bool Core::swapPads (int a, int b)
 
     std::swap (first.imported, second.imported);
     std::swap (first.latent, second.latent);
-    std::swap (first.instrument, second.instrument);
-    std::swap (first.envelope, second.envelope);
-    std::swap (first.bus, second.bus);
+    first.instrument = second.instrument.exchange (first.instrument.load());
+    first.bus = second.bus.exchange (first.bus.load());
     std::swap (first.sampleFile, second.sampleFile); // each library file goes with its sound
+
+    for (int point = 0; point < 4; ++point)
+        first.envelope[point] = second.envelope[point].exchange (first.envelope[point].load());
 
     for (auto block : SOUND_PARAMETER_BLOCKS)
     {
@@ -221,16 +228,12 @@ namespace
 {
     /** Up to length output samples of one voice added into left and right (null when the
         voice is heard nowhere: it then only advances). Per sample: the fade, then
-        s = data * gain * fadeGain, left += s * cos, right += s * sin. True once the voice
-        has played its last sample. */
+        s = sample * gain * fadeGain, left += s * cos, right += s * sin. True once the
+        voice has played its last sample. */
     inline bool mixVoice (Voice& voice, float* left, float* right, int length) noexcept
     {
-        const int remaining = (int) voice.data.size() - voice.position;
-        const int n = juce::jmin (length, remaining);
-
-        if (n > 0)
+        const auto mix = [&voice] (const float* samples, float* l, float* r, int n) noexcept
         {
-            const float* data = voice.data.data() + voice.position;
             const float gain = voice.gain;
             const float leftGain = voice.leftGain;
             const float rightGain = voice.rightGain;
@@ -244,49 +247,67 @@ namespace
                 {
                     fadeGain *= fadeFactor;
 
-                    if (left != nullptr)
+                    if (l != nullptr)
                     {
-                        const float s = data[k] * gain * fadeGain;
-                        left[k] += s * leftGain;
-                        right[k] += s * rightGain;
+                        const float s = samples[k] * gain * fadeGain;
+                        l[k] += s * leftGain;
+                        r[k] += s * rightGain;
                     }
                 }
 
                 voice.fadeGain = fadeGain;
             }
-            else if (left != nullptr)
+            else if (l != nullptr)
             {
                 // The fade gain stays as it is while the voice is not fading.
                 const float fadeGain = voice.fadeGain;
 
                 for (int k = 0; k < n; ++k)
                 {
-                    const float s = data[k] * gain * fadeGain;
-                    left[k] += s * leftGain;
-                    right[k] += s * rightGain;
+                    const float s = samples[k] * gain * fadeGain;
+                    l[k] += s * leftGain;
+                    r[k] += s * rightGain;
                 }
             }
 
             voice.position += n;
+        };
+
+        const int total = juce::jmin (length, voice.length - voice.position);
+
+        if (voice.built != nullptr)
+        {
+            mix (voice.built->samples.getReadPointer (0) + voice.position, left, right, total);
+            return voice.position >= voice.length;
         }
 
-        return voice.position >= (int) voice.data.size();
+        // The processed sample is rendered a chunk at a time, as it is played.
+        constexpr int CHUNK = 256;
+        float rendered[CHUNK];
+
+        for (int done = 0; done < total;)
+        {
+            const int n = juce::jmin (total - done, CHUNK);
+            voice.sound.render (rendered, n);
+            mix (rendered, left != nullptr ? left + done : nullptr, right != nullptr ? right + done : nullptr, n);
+            done += n;
+        }
+
+        return voice.position >= voice.length;
     }
 
-    /** Mixes every voice of the list with mixOne, hands those that ended to retire, and
-        keeps the others in trigger order. */
-    template <typename MixOne, typename Retire>
-    void mixAndRemoveEnded (std::vector<Voice>& list, MixOne&& mixOne, Retire&& retire) noexcept
+    /** Mixes every voice of the list with mixOne and keeps those that go on in trigger
+        order. The list only shrinks, so nothing is allocated; an ended voice lets go of
+        its pad's sample, which its pad still holds, so nothing is freed either. */
+    template <typename MixOne>
+    void mixAndRemoveEnded (std::vector<Voice>& list, MixOne&& mixOne) noexcept
     {
         size_t kept = 0;
 
         for (size_t i = 0; i < list.size(); ++i)
         {
             if (mixOne (list[i]))
-            {
-                retire (list[i]);
                 continue;
-            }
 
             if (kept != i)
                 list[kept] = std::move (list[i]);
@@ -296,10 +317,7 @@ namespace
 
         list.erase (list.begin() + (std::ptrdiff_t) kept, list.end());
     }
-}
 
-namespace
-{
     /** The triggers the audio callback holds back on its own thread, and for which core. */
     struct TriggerHold
     {
@@ -308,6 +326,28 @@ namespace
     };
 
     thread_local TriggerHold triggerHold;
+    thread_local bool inAudioCallback = false;
+
+    bool isPlayable (const Pad::SharedSample& sample) noexcept
+    {
+        return sample != nullptr && sample->getNumSamples() > 0;
+    }
+}
+
+bool Core::isInAudioCallback() noexcept
+{
+    return inAudioCallback;
+}
+
+Core::AudioCallbackScope::AudioCallbackScope() noexcept
+    : wasInside (inAudioCallback)
+{
+    inAudioCallback = true;
+}
+
+Core::AudioCallbackScope::~AudioCallbackScope()
+{
+    inAudioCallback = wasInside;
 }
 
 void Core::holdTriggers (std::vector<HeldTrigger>* held) noexcept
@@ -319,31 +359,42 @@ void Core::noteOn (Pad& pad, int velocity, bool offline)
 {
     if (! offline && triggerHold.core == this)
     {
-        triggerHold.held->push_back ({ pad.index, velocity });
+        // The list was reserved; a flood beyond it is dropped rather than allocated for.
+        if (triggerHold.held->size() < triggerHold.held->capacity())
+            triggerHold.held->push_back ({ pad.index, velocity });
+
         return;
     }
 
-    const bool playable = pad.liveSample().getNumSamples() > 0 && ! pad.muted.load();
-
-    if (playable)
+    if (offline)
     {
-        if (offline)
-        {
-            addVoice (pad, velocity, offlineVoices, nullptr);
-        }
-        else
+        Pad::SharedSample sample;
+        Pad::SharedProcessedAhead ahead;
+
         {
             std::lock_guard<std::mutex> guard (voiceLock);
-            addVoice (pad, velocity, voices, &playingSamples[(size_t) pad.index]);
+            sample = pad.live;
+            ahead = pad.processedAhead;
         }
+
+        if (isPlayable (sample) && ! pad.muted.load())
+            addVoice (pad, std::move (sample), std::move (ahead), velocity, offlineVoices);
+
+        return;
+    }
+
+    {
+        std::lock_guard<std::mutex> guard (voiceLock);
+
+        if (isPlayable (pad.live) && ! pad.muted.load())
+            addVoice (pad, pad.live, pad.processedAhead, velocity, voices);
     }
 
     // The tile flashes on every live trigger, also one that makes no sound.
-    if (! offline)
-        pad.sendChangeMessage();
+    pad.announceChange();
 }
 
-void Core::addVoice (Pad& pad, int velocity, std::vector<Voice>& list, ProcessedSampleCache* cache)
+void Core::addVoice (Pad& pad, Pad::SharedSample sample, Pad::SharedProcessedAhead ahead, int velocity, std::vector<Voice>& list)
 {
     const auto settings = pad.getProcessingSettings (false);
     const int clampedVelocity = juce::jlimit (1, 127, velocity);
@@ -358,26 +409,21 @@ void Core::addVoice (Pad& pad, int velocity, std::vector<Voice>& list, Processed
 
     Voice voice;
 
-    if (cache != nullptr)
+    // The build ahead is played only when it is exactly what this trigger would render.
+    if (ahead != nullptr && ahead->source == sample && ahead->settings == settings)
     {
-        const auto& processed = cache->get (pad.liveSample(), settings);
-
-        if (! spareVoiceData.empty())
-        {
-            voice.data = std::move (spareVoiceData.back());
-            spareVoiceData.pop_back();
-        }
-
-        voice.data.assign (processed.begin(), processed.end());
+        voice.built = std::move (ahead);
+        voice.length = voice.built->samples.getNumSamples();
     }
     else
     {
-        const auto processed = Pad::processSample (pad.liveSample(), settings);
-        voice.data.assign (processed.getReadPointer (0), processed.getReadPointer (0) + processed.getNumSamples());
+        voice.sound.start (std::move (sample), settings);
+        voice.length = voice.sound.getLength();
+        pad.processedAheadWanted.store (true);
     }
 
-    // A trim to nothing leaves nothing to hear, and nothing the mixer could read.
-    if (voice.data.empty())
+    // A trim to nothing leaves nothing to hear.
+    if (voice.length == 0)
         return;
 
     const double pan = getParam (Parameters::forPad (Parameters::PAD1_PAN, pad.index))->load();
@@ -387,20 +433,26 @@ void Core::addVoice (Pad& pad, int velocity, std::vector<Voice>& list, Processed
     voice.rightGain = std::sin (voice.panAngle);
     voice.gain = (1.0f - sensitivity / 100.0f) + (sensitivity / 100.0f) * (float) clampedVelocity / 127.0f;
     voice.fadeGain = 1.0f;
-    voice.bus = pad.bus;
+    voice.bus = pad.bus.load();
     voice.position = 0;
     voice.chokeGroup = chokeGroup;
     voice.fadingOut = false;
     voice.fadeFactor = (float) std::exp (-1.0 / (settings.sampleRate * 0.003));
+
+    // The live list stays within what it reserved: the oldest hit makes room.
+    if (&list == &voices && (int) list.size() >= MAX_VOICES)
+        list.erase (list.begin());
 
     list.push_back (std::move (voice));
 }
 
 void Core::mixVoices (std::vector<Voice>& list, float& left, float& right) noexcept
 {
+    // The audio callback's floating-point mode, so that the render sounds as playback does.
+    const juce::ScopedNoDenormals noDenormals;
     left = 0.0f;
     right = 0.0f;
-    mixAndRemoveEnded (list, [&] (Voice& voice) { return mixVoice (voice, &left, &right, 1); }, [] (Voice&) {});
+    mixAndRemoveEnded (list, [&] (Voice& voice) { return mixVoice (voice, &left, &right, 1); });
 }
 
 void Core::mixLiveVoices (const BusPairs& pairOfBus, float* const* pairChannels, int start, int length) noexcept
@@ -414,12 +466,21 @@ void Core::mixLiveVoices (const BusPairs& pairOfBus, float* const* pairChannels,
                            const int pair = pairOfBus[(size_t) bus];
                            return pair >= 0 ? mixVoice (voice, pairChannels[2 * pair] + start, pairChannels[2 * pair + 1] + start, length)
                                             : mixVoice (voice, nullptr, nullptr, length);
-                       },
-                       [this] (Voice& voice)
-                       {
-                           if (spareVoiceData.size() < spareVoiceData.capacity())
-                               spareVoiceData.push_back (std::move (voice.data));
                        });
+}
+
+void Core::announcePendingChanges()
+{
+    for (auto& pad : pads)
+    {
+        pad->releaseRetiredSamples();
+
+        if (pad->pendingChanges.exchange (0) != 0)
+            pad->sendChangeMessage();
+    }
+
+    if (sequencer.pendingChanges.exchange (0) != 0)
+        sequencer.sendChangeMessage();
 }
 
 //==============================================================================
@@ -434,9 +495,9 @@ juce::StringArray Core::generateFiles (int mode)
 }
 
 //==============================================================================
-juce::PropertiesFile& Core::getProfile()
+Profile& Core::getProfile()
 {
-    static juce::PropertiesFile profile { Profile::file(), Profile::options() };
+    static Profile profile;
     return profile;
 }
 

@@ -4,7 +4,8 @@
 #include "FileExporter.h"
 #include "Pad.h"
 #include "Parameters.h"
-#include "ProcessedSampleCache.h"
+#include "ProcessedSampleBuilder.h"
+#include "Profile.h"
 #include "Sequencer.h"
 #include "Voice.h"
 
@@ -27,6 +28,16 @@ class Model;
     getParameter from any thread (the tree never changes after construction).
     noteOn live from the audio, pad and message threads, under voiceLock; offline on
     the message thread only. Lock order: Sequencer::lock before voiceLock.
+
+    voiceLock guards the live voice list and each pad's live sample and build-ahead
+    pointers. Nobody holds it across I/O, a build or an allocation: a trigger sets a
+    voice up in a fixed number of steps (the voice renders its processed sample as it
+    plays), and whoever makes a sample or a build live only swaps pointers under it. Inside processBlock
+    (isInAudioCallback) the engine allocates nothing, frees nothing and posts no
+    message: pads and the sequencer count their changes instead, and
+    announcePendingChanges sends them from the message thread. A trigger whose pad and
+    settings are unchanged since its last hit plays the build that the "processed
+    samples" thread (ProcessedSampleBuilder) made ahead.
 */
 class Core : private juce::AudioProcessorValueTreeState::Listener,
              public FileExporter
@@ -52,13 +63,38 @@ public:
     juce::StringArray generateFiles (int mode) override;
 
     /** Triggers a pad: live into voices, offline into offlineVoices. A live trigger
-        (audio, pad or message thread) takes voiceLock and sends the pad's change
-        message; an offline one (message thread, the pattern render) takes nothing. */
+        (audio, pad or message thread) takes voiceLock and announces a change of the pad
+        (Pad::announceChange); an offline one (message thread, the pattern render) takes
+        voiceLock only to hold the pad's sample, and announces nothing. A live trigger
+        costs the same whatever the sample's length, and allocates nothing: with
+        MAX_VOICES sounding, the oldest voice makes room. */
     void noteOn (Pad& pad, int velocity, bool offline);
+
+    /** The most live voices at once. */
+    static constexpr int MAX_VOICES = 256;
+
+    /** True on a thread while it runs the audio callback. */
+    static bool isInAudioCallback() noexcept;
+
+    /** Marks the calling thread as running the audio callback for its lifetime. */
+    class AudioCallbackScope
+    {
+    public:
+        AudioCallbackScope() noexcept;
+        ~AudioCallbackScope();
+
+    private:
+        bool wasInside;
+    };
+
+    /** Message thread, from the editor's 16 ms tick: sends the change messages that the
+        audio callback (or another thread that may not post) counted for the pads and
+        the sequencer, and frees the pads' retired samples that nothing holds. */
+    void announcePendingChanges();
 
     /** One output sample of a voice list mixed into one stereo pair, whatever the
         voices' buses, exactly as the audio callback mixes a voice into its pair: fade,
-        gain, pan law, advance, and removal at the end of its data. Takes no lock: the
+        gain, pan law, advance, and removal at the end of its sample. Takes no lock: the
         caller owns the list (the pattern render uses offlineVoices). */
     static void mixVoices (std::vector<Voice>& list, float& left, float& right) noexcept;
 
@@ -110,8 +146,9 @@ public:
         since its snapshots belong to the generation. */
     void repointSampleFiles (const juce::File& from, const juce::String& to);
 
-    /** The process-wide settings store. */
-    static juce::PropertiesFile& getProfile();
+    /** The process-wide settings store; the engine core's constructor makes it, so that
+        no trigger on the audio thread ever does. */
+    static Profile& getProfile();
 
     /** Appends a backtrace to "crash.dmp"; runs inside a signal handler, so it only
         makes async-signal-safe calls: no allocation, no locks. */
@@ -121,7 +158,7 @@ public:
         crashHandler as the framework's application crash handler. Message thread. */
     static void installCrashHandler();
 
-    /** Stops and joins the pad threads and the "parameters" thread. Idempotent. */
+    /** Stops and joins the builder, the pad threads and the "parameters" thread. Idempotent. */
     void stopEngineThreads();
 
     Pad& getPad (int i) noexcept { return *pads[(size_t) i]; }
@@ -135,12 +172,7 @@ public:
     std::array<std::unique_ptr<Pad>, 8> pads;
     Sequencer sequencer;
     juce::AudioFormatManager formatManager;
-
-    /** Per pad, the last processed sample built for a live trigger; under voiceLock. */
-    std::array<ProcessedSampleCache, velmora::NUM_PADS> playingSamples;
-
-    /** Sample storage of finished live voices, reused by later triggers; under voiceLock. */
-    std::vector<std::vector<float>> spareVoiceData;
+    ProcessedSampleBuilder builder { *this };
 
 protected:
     /** Registers this core as the tree's listener of every parameter. */
@@ -149,8 +181,9 @@ protected:
 private:
     void registerAudioFormats();
 
-    /** Choke, then append a voice of the pad to the list; the caller holds the list. */
-    void addVoice (Pad& pad, int velocity, std::vector<Voice>& list, ProcessedSampleCache* cache);
+    /** Choke, then append a voice of the pad's sample to the list; the caller holds the
+        list and, for the live list, voiceLock. */
+    void addVoice (Pad& pad, Pad::SharedSample sample, Pad::SharedProcessedAhead ahead, int velocity, std::vector<Voice>& list);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Core)
 };

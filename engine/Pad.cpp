@@ -2,6 +2,7 @@
 
 #include "Constants.h"
 #include "Core.h"
+#include "ProcessedSampleStream.h"
 #include "Profile.h"
 #include "WavFileWriter.h"
 
@@ -66,6 +67,10 @@ Pad::~Pad()
 void Pad::waitForGeneration()
 {
     stopThread (-1);
+
+    // A failed generation is rolled back on this thread: do it now rather than later,
+    // so that the pad is idle when this returns.
+    rollbackPoster.handleUpdateNowIfNeeded();
 }
 
 //==============================================================================
@@ -77,8 +82,7 @@ void Pad::generate (bool audition)
     generating.store (true);
     sendChangeMessage();
     pushRecoverably();
-    auditionAfterGenerate = audition;
-    startJob();
+    startJob (audition);
 }
 
 void Pad::selectInstrument (int newInstrument, int newGenre)
@@ -95,36 +99,199 @@ void Pad::selectInstrument (int newInstrument, int newGenre)
     pushRecoverably();
     instrument = newInstrument;
     genre = newGenre;
-    auditionAfterGenerate = true;
-    startJob();
+    startJob (true);
 }
 
-void Pad::startJob()
+void Pad::startJob (bool audition)
 {
     // The previous job may still be returning from its last step; a thread that has
     // not quite ended cannot be started again, so wait for it first.
     waitForThreadToExit (-1);
+
+    // The generation reads its choices from here once, so that a choice made while it
+    // runs goes to the next one instead of into the middle of this one.
+    currentJob = { instrument.load(), genre.load(), audition };
+    auditionAfterGenerate = audition;
     startThread (juce::Thread::Priority::normal);
 }
 
 void Pad::run()
 {
-    if (instrument == IMPORTED)
-        backSample().makeCopyOf (imported);
+    const auto job = currentJob;
 
-    const bool made = core.generateSample (*this);
+    if (job.instrument == IMPORTED)
+        back.makeCopyOf (imported);
 
-    if (made)
-        flip();
-    else
-        rollBack();
+    if (! core.generateSample (*this))
+    {
+        // The history, redo list and file name are the message thread's to read: the
+        // roll-back happens there, and the pad stays busy until it has.
+        rollbackPoster.triggerAsyncUpdate();
+        return;
+    }
 
+    flip();
+
+    // Everything this job needs is read before the pad is idle again: from then on the
+    // message thread may start the next one.
+    const bool audition = job.audition && ! core.sequencer.on.load();
     generating.store (false);
 
-    if (made && auditionAfterGenerate && ! core.sequencer.on.load())
+    if (audition)
         core.noteOn (*this, AUDITION_VELOCITY, false);
     else
         sendChangeMessage();
+}
+
+void Pad::finishFailedGeneration()
+{
+    // A generation that made nothing takes back only what it changed itself: its undo
+    // snapshot, the redo list and latent it owned, and the file name and instrument it
+    // set, unless a load, a save or a choice has set them again since.
+    if (rollback.pushed && ! history.empty())
+    {
+        history.pop_back();
+
+        if (rollback.dropped)
+            history.insert (history.begin(), std::move (*rollback.dropped));
+    }
+
+    redo = std::move (rollback.redo);
+    latent = std::move (rollback.latent);
+
+    if (sampleFile.isEmpty())
+        sampleFile = rollback.sampleFile;
+
+    if (instrument.load() == currentJob.instrument && genre.load() == currentJob.genre)
+    {
+        instrument = rollback.instrument;
+        genre = rollback.genre;
+    }
+
+    rollback = Rollback {};
+    generating.store (false);
+    sendChangeMessage();
+}
+
+//==============================================================================
+const juce::AudioBuffer<float>& Pad::liveSample() const noexcept
+{
+    static const juce::AudioBuffer<float> none;
+    const auto* sample = livePointer.load();
+    return sample != nullptr ? *sample : none;
+}
+
+Pad::SharedSample Pad::shareLiveSample() const
+{
+    std::lock_guard<std::mutex> guard (core.voiceLock);
+    return live;
+}
+
+void Pad::flip()
+{
+    auto fresh = std::make_shared<const juce::AudioBuffer<float>> (std::move (back));
+    back = juce::AudioBuffer<float>();
+    SharedSample replaced;
+    SharedProcessedAhead stale;
+
+    {
+        // Only pointers move under the voice lock: the audio thread waits for nothing more.
+        std::lock_guard<std::mutex> guard (core.voiceLock);
+        replaced = std::move (live);
+        live = std::move (fresh);
+        livePointer.store (live.get());
+        stale = std::move (processedAhead);
+    }
+
+    current.store ((current.load() + 1) % 2);
+    retire (std::move (stale));
+
+    if (replaced != nullptr)
+    {
+        std::lock_guard<std::mutex> guard (retiredLock);
+        retired.push_back (std::move (replaced));
+    }
+
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        releaseRetiredSamples();
+}
+
+void Pad::releaseRetiredSamples()
+{
+    // Nothing takes a new hold of a retired sample, so one that only this list holds
+    // is free for good; the release's own count synchronises with the voices' last reads.
+    std::lock_guard<std::mutex> guard (retiredLock);
+    retired.erase (std::remove_if (retired.begin(), retired.end(), [] (const SharedSample& s) { return s.use_count() == 1; }),
+                   retired.end());
+}
+
+void Pad::buildProcessedAhead()
+{
+    const auto source = shareLiveSample();
+
+    if (source == nullptr || source->getNumSamples() == 0 || hasProcessedAheadForNow())
+        return;
+
+    auto built = std::make_shared<ProcessedAhead>();
+    built->source = source;
+    built->settings = getProcessingSettings (false);
+    built->samples = processSample (*source, built->settings);
+
+    SharedProcessedAhead replaced;
+
+    {
+        std::lock_guard<std::mutex> guard (core.voiceLock);
+
+        // A flip while this was built made it stale before it was ready.
+        if (live != source)
+            return;
+
+        replaced = std::move (processedAhead);
+        processedAhead = std::move (built);
+    }
+
+    retire (std::move (replaced));
+}
+
+bool Pad::hasProcessedAheadForNow() const
+{
+    const auto settings = getProcessingSettings (false);
+    std::lock_guard<std::mutex> guard (core.voiceLock);
+    return processedAhead != nullptr && processedAhead->source == live && processedAhead->settings == settings;
+}
+
+void Pad::retire (SharedProcessedAhead replaced)
+{
+    if (replaced == nullptr)
+        return;
+
+    std::lock_guard<std::mutex> guard (retiredLock);
+    retiredProcessedAhead.push_back (std::move (replaced));
+}
+
+void Pad::releaseRetiredProcessedAhead()
+{
+    std::lock_guard<std::mutex> guard (retiredLock);
+    auto& list = retiredProcessedAhead;
+    list.erase (std::remove_if (list.begin(), list.end(), [] (const SharedProcessedAhead& p) { return p.use_count() == 1; }),
+                list.end());
+}
+
+void Pad::announceChange()
+{
+    const bool mayPost = ! Core::isInAudioCallback()
+                      && (juce::MessageManager::existsAndIsCurrentThread()
+                          || juce::Thread::getCurrentThread() == static_cast<const juce::Thread*> (this));
+
+    if (mayPost)
+        sendChangeMessage();
+    else
+        pendingChanges.fetch_add (1);
+}
+
+std::array<float, 4> Pad::getEnvelope() const noexcept
+{
+    return { envelope[0].load(), envelope[1].load(), envelope[2].load(), envelope[3].load() };
 }
 
 //==============================================================================
@@ -182,25 +349,6 @@ void Pad::pushRecoverably()
     rollback.genre = genre;
     rollback.pushed = liveSample().getNumSamples() > 0;
     rollback.dropped = pushReturningDropped();
-}
-
-void Pad::rollBack()
-{
-    // A generation that made nothing leaves the pad exactly as it was before it started.
-    if (rollback.pushed && ! history.empty())
-    {
-        history.pop_back();
-
-        if (rollback.dropped)
-            history.insert (history.begin(), std::move (*rollback.dropped));
-    }
-
-    redo = std::move (rollback.redo);
-    sampleFile = rollback.sampleFile;
-    latent = rollback.latent;
-    instrument = rollback.instrument;
-    genre = rollback.genre;
-    rollback = Rollback {};
 }
 
 void Pad::previousSample()
@@ -289,30 +437,21 @@ juce::Image Pad::getIcon (int forInstrument) const
 //==============================================================================
 namespace
 {
-    // Click guards of a played sample, in samples at 44100 Hz.
-    constexpr int PLAYING_FADE_LENGTH = 128;
-
-    /** A stored envelope value as a fraction of the sample: files can hold anything. */
-    float envelopeFraction (float value) noexcept
-    {
-        return value >= 0.0f ? juce::jmin (value, 1.0f) : 0.0f; // NaN and negatives give 0
-    }
-
     /** Multiplies length samples from index from on by a ramp from startGain towards
         endGain, in the framework's gain-ramp arithmetic. Samples of the ramp that fall
         outside 0 to available are skipped, so a fade longer than its segment keeps its
         slope and stays inside the buffer. */
-    void applyRamp (float* data, int available, int from, int length, float startGain, float endGain) noexcept
+    void applyRamp (float* data, int available, const ProcessedSampleStream::Ramp& ramp) noexcept
     {
-        if (length < 1)
+        if (ramp.length < 1)
             return;
 
-        const float increment = (endGain - startGain) / (float) length;
-        float gain = startGain;
+        const float increment = ramp.increment();
+        float gain = ramp.startGain;
 
-        for (int k = 0; k < length; ++k)
+        for (int k = 0; k < ramp.length; ++k)
         {
-            const int index = from + k;
+            const int index = ramp.from + k;
 
             if (index >= 0 && index < available)
                 data[index] *= gain;
@@ -321,15 +460,9 @@ namespace
         }
     }
 
-    /** A cut-off that the bilinear transform can place: below the host's Nyquist frequency. */
-    float playableCutoff (float frequency, double sampleRate) noexcept
+    void runFilter (juce::AudioBuffer<float>& buffer, const std::array<float, 6>& coefficients)
     {
-        return juce::jmin (frequency, (float) (sampleRate * 0.499));
-    }
-
-    void runFilter (juce::AudioBuffer<float>& buffer, juce::dsp::IIR::Coefficients<float>::Ptr coefficients)
-    {
-        juce::dsp::IIR::Filter<float> filter (std::move (coefficients));
+        juce::dsp::IIR::Filter<float> filter (new juce::dsp::IIR::Coefficients<float> (coefficients));
         juce::dsp::AudioBlock<float> block (buffer);
         filter.process (juce::dsp::ProcessContextReplacing<float> (block));
     }
@@ -349,7 +482,8 @@ Pad::ProcessingSettings Pad::getProcessingSettings (bool forExport) const
     const auto padValue = [this, &value] (Parameters::ParamID firstOfBlock) { return value (Parameters::forPad (firstOfBlock, index)); };
 
     ProcessingSettings settings;
-    std::copy (std::begin (envelope), std::end (envelope), std::begin (settings.envelope));
+    const auto points = getEnvelope();
+    std::copy (points.begin(), points.end(), std::begin (settings.envelope));
     settings.gainDecibels = padValue (Parameters::PAD1_GAIN);
     settings.pitch = padValue (Parameters::PAD1_PITCH);
     settings.masterPitch = value (Parameters::MASTER_PITCH);
@@ -357,7 +491,7 @@ Pad::ProcessingSettings Pad::getProcessingSettings (bool forExport) const
     settings.highCut = padValue (Parameters::PAD1_HIGH);
     settings.masterVolume = value (Parameters::MASTER_VOLUME);
     settings.sampleRate = core.parameters.sampleRate.load();
-    settings.bypass = Core::getProfile().getBoolValue (Profile::BYPASS, false);
+    settings.bypass = Profile::isBypassed();
     settings.forExport = forExport;
     return settings;
 }
@@ -369,71 +503,54 @@ juce::AudioBuffer<float> Pad::getProcessedSample (bool forExport) const
 
 juce::AudioBuffer<float> Pad::processSample (const juce::AudioBuffer<float>& source, const ProcessingSettings& settings)
 {
-    const int n = source.getNumChannels() > 0 ? source.getNumSamples() : 0;
-    const float start = envelopeFraction (settings.envelope[SAMPLE_START]);
-    const float fadeIn = envelopeFraction (settings.envelope[FADE_IN]);
-    const float fadeOut = envelopeFraction (settings.envelope[FADE_OUT]);
-    const float end = envelopeFraction (settings.envelope[SAMPLE_END]);
+    // The audio callback's floating-point mode, so that an export or a test gets the
+    // samples that a voice plays.
+    const juce::ScopedNoDenormals noDenormals;
 
-    // Trim. Values out of order give an empty or shortened segment, never one that
-    // reaches outside the sample.
-    const int first = juce::jlimit (0, n, (int) (start * (float) n));
-    const int count = juce::jlimit (0, n - first, (int) ((end - start) * (float) n));
+    const int n = source.getNumChannels() > 0 ? source.getNumSamples() : 0;
+    const auto plan = ProcessedSampleStream::Plan::make (n, settings);
+    const int count = plan.count;
 
     juce::AudioBuffer<float> work (1, count);
 
     if (count > 0)
-        work.copyFrom (0, 0, source, 0, first, count); // zeros when the source is marked clear
+        work.copyFrom (0, 0, source, 0, plan.first, count); // zeros when the source is marked clear
 
     float* const trimmed = count > 0 ? work.getWritePointer (0) : nullptr;
 
-    // Fades: the envelope's, and when playing the click guards at both ends.
-    const int fadeInLength = (int) juce::jmax (fadeIn * (float) n, settings.forExport ? 0.0f : (float) PLAYING_FADE_LENGTH);
-    applyRamp (trimmed, count, 0, fadeInLength, 0.0f, 1.0f);
+    applyRamp (trimmed, count, plan.fadeIn);
+    applyRamp (trimmed, count, plan.fadeOut);
+    applyRamp (trimmed, count, plan.clickGuard);
 
-    if (fadeOut > 0.0f)
-        applyRamp (trimmed, count, (int) ((float) count - fadeOut * (float) n), (int) (fadeOut * (float) n), 1.0f, 0.0f);
+    juce::AudioBuffer<float> result (1, plan.length);
 
-    if (! settings.forExport)
-        applyRamp (trimmed, count, count - PLAYING_FADE_LENGTH, PLAYING_FADE_LENGTH, 1.0f, 0.0f);
-
-    // Pitch and the conversion to the host rate.
-    const float semitones = settings.bypass ? 0.0f : settings.pitch + settings.masterPitch;
-    const float ratio = (float) ((velmora::PAD_SAMPLE_RATE / settings.sampleRate) * (double) std::pow (2.0f, semitones / 12.0f));
-    const float resultLength = ratio > 0.0f ? (float) count / ratio : 0.0f;
-    const int length = resultLength < (float) std::numeric_limits<int>::max() ? juce::jmax (0, (int) resultLength) : 0;
-
-    juce::AudioBuffer<float> result (1, length);
-
-    if (length == 0)
+    if (plan.length == 0)
         return result;
 
-    if (ratio == 1.0f)
+    if (plan.ratio == 1.0f)
     {
-        result.copyFrom (0, 0, work, 0, 0, length);
+        result.copyFrom (0, 0, work, 0, 0, plan.length);
     }
     else
     {
         juce::LagrangeInterpolator interpolator;
-        interpolator.process ((double) ratio, work.getReadPointer (0), result.getWritePointer (0), length, count, 0);
+        interpolator.process ((double) plan.ratio, work.getReadPointer (0), result.getWritePointer (0), plan.length, count, 0);
     }
 
-    if (settings.bypass)
+    if (! plan.effects)
         return result;
 
-    if (settings.gainDecibels != 0.0f)
-        result.applyGain (juce::Decibels::decibelsToGain (settings.gainDecibels)); // 0 at -100 dB and below
+    if (plan.applyGain)
+        result.applyGain (plan.gain);
 
-    if (settings.masterVolume != 1.0f)
-        result.applyGain (settings.masterVolume);
+    if (plan.applyVolume)
+        result.applyGain (plan.volume);
 
-    if (settings.lowCut > 20.0f)
-        runFilter (result, juce::dsp::IIR::Coefficients<float>::makeHighPass (settings.sampleRate,
-                                                                             playableCutoff (settings.lowCut, settings.sampleRate)));
+    if (plan.lowCut)
+        runFilter (result, plan.lowCutCoefficients);
 
-    if (settings.highCut < 20000.0f)
-        runFilter (result, juce::dsp::IIR::Coefficients<float>::makeLowPass (settings.sampleRate,
-                                                                            playableCutoff (settings.highCut, settings.sampleRate)));
+    if (plan.highCut)
+        runFilter (result, plan.highCutCoefficients);
 
     return result;
 }
@@ -459,10 +576,13 @@ namespace
 
 juce::String Pad::createSampleFile (int mode)
 {
-    const auto& live = liveSample();
+    // Held, so that a flip during the write cannot take the sample away.
+    const auto held = shareLiveSample();
 
-    if (live.getNumSamples() == 0 || live.getNumChannels() == 0)
+    if (held == nullptr || held->getNumSamples() == 0 || held->getNumChannels() == 0)
         return {};
+
+    const auto& sound = *held;
 
     const auto file = velmora::USER_EXPORT_DIRECTORY.getChildFile (exportFileName (index, instrument));
     const bool processed = mode == PROCESSED_EXPORT;
@@ -473,13 +593,13 @@ juce::String Pad::createSampleFile (int mode)
     if (processed)
     {
         const auto settings = getProcessingSettings (true);
-        data = processSample (live, settings);
+        data = processSample (sound, settings);
         rate = settings.sampleRate;
     }
     else
     {
-        data.setSize (1, live.getNumSamples());
-        data.copyFrom (0, 0, live, 0, 0, live.getNumSamples());
+        data.setSize (1, sound.getNumSamples());
+        data.copyFrom (0, 0, sound, 0, 0, sound.getNumSamples());
     }
 
     if (! WavFileWriter::write (file, data, rate, WavFileWriter::bitDepthFromProfile()))

@@ -6,27 +6,44 @@
 #include <juce_events/juce_events.h>
 #include <juce_graphics/juce_graphics.h>
 
+#include <array>
 #include <atomic>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <vector>
 
 class Core;
 
 /**
-    One of the kit's eight drum pads: its live sample in a double buffer, what is
-    needed to make the next one, an undo history, and its own generation thread.
+    One of the kit's eight drum pads: its live sample and a back buffer for the next
+    one, what is needed to make it, an undo history, and its own generation thread.
 
     Threads:
     - the message thread calls every public operation except the ones marked otherwise;
     - the pad's own thread ("Pad N") runs one generation per start (run);
-    - the audio thread reads current, the live buffer, envelope, bus and muted when it
-      triggers the pad, and calls getProcessedSample.
+    - the audio thread reads the live sample and its build ahead (under Core::voiceLock),
+      envelope, bus and muted when it triggers the pad, through Core::noteOn;
+    - the "processed samples" thread builds the processed form ahead
+      (buildProcessedAhead) and frees replaced ones.
 
-    Double buffer: a new sample is written into the back buffer (sample[(current + 1) % 2])
-    and made live by storing the back index in current. generating is set by the
-    operation that is about to write the back buffer and cleared right after the flip;
-    while it is set the back buffer, latent, history and redo belong to that operation.
-    The test-and-set of generating happens on the message thread alone.
+    Live sample and back buffer: a new sample is written into the back buffer and made
+    live by flip, which hands the buffer over as a new immutable shared sample: nothing
+    rewrites a sample once it is live, so a voice or a reader that holds it keeps
+    exactly what it got. The old live sample is retired, not freed: the message thread
+    frees it once no voice or reader holds it any more (releaseRetiredSamples), so the
+    audio thread never frees one. current still flips between 0 and 1 at every flip,
+    so that a viewer can tell that the live sample changed.
+
+    generating is set by the operation that is about to write the back buffer and cleared
+    right after the flip; while it is set the back buffer, latent, history and redo belong
+    to that operation. The test-and-set of generating happens on the message thread
+    alone. A generation reads its instrument, genre and audition choice once, when it is
+    started (job); a failed one is rolled back on the message thread, which then clears
+    generating.
+
+    Fields that the audio thread or a pad thread reads while the message thread writes
+    them (bus, envelope, instrument, genre, auditionAfterGenerate) are atomic.
 */
 class Pad : public juce::ChangeBroadcaster,
             public FileExporter,
@@ -54,6 +71,10 @@ public:
 
     /** Velocity of the hits that let the user hear a pad's new sound. */
     static constexpr int AUDITION_VELOCITY = 90;
+
+    /** A pad sample that has been made live: immutable, shared by the pad, the voices
+        that play it and any reader that takes it. */
+    using SharedSample = std::shared_ptr<const juce::AudioBuffer<float>>;
 
     /** The generator's input: a list of [1, 128] vectors (one once a generated
         instrument has run). Kept as plain floats so that only the code that calls the
@@ -108,7 +129,7 @@ public:
     void repointSampleFile (const juce::File& from, const juce::String& to);
 
     /** Trimmed, faded, pitched, gained and filtered copy of the live sample at the
-        host rate. Message and audio thread; reads the pad only. */
+        host rate. Message thread; reads the pad only. */
     juce::AudioBuffer<float> getProcessedSample (bool forExport) const;
 
     /** Everything besides the sample that shapes a processed sample, read once. */
@@ -130,11 +151,14 @@ public:
     };
 
     /** Reads the pad's envelope, its parameters, the master parameters, the host rate
-        and "bypass" as they are now. Any thread. */
+        and "bypass" (its mirror, Profile::isBypassed) as they are now. Any thread; no
+        lock, no allocation. */
     ProcessingSettings getProcessingSettings (bool forExport) const;
 
-    /** The processed form of a raw pad sample (channel 0 of source). Pure: any thread;
-        allocates the result, a work buffer and the filter state. */
+    /** The processed form of a raw pad sample (channel 0 of source), built whole with
+        denormals flushed, as the audio callback runs. Pure: any thread but the audio
+        thread, which plays the same samples through a ProcessedSampleStream; allocates
+        the result, a work buffer and the filter state. */
     static juce::AudioBuffer<float> processSample (const juce::AudioBuffer<float>& source,
                                                    const ProcessingSettings& settings);
 
@@ -157,17 +181,75 @@ public:
     juce::Image getIcon (int forInstrument) const;
 
     //==============================================================================
-    /** The live buffer; read current once, then the buffer it names. */
-    const juce::AudioBuffer<float>& liveSample() const noexcept { return sample[current.load()]; }
+    /** The live sample, for the message thread: the reference stays valid until the
+        message thread itself next releases retired samples (flip and
+        releaseRetiredSamples on the message thread do), so use it within one call. */
+    const juce::AudioBuffer<float>& liveSample() const noexcept;
+
+    /** The live sample, held: any thread but the audio thread (takes Core::voiceLock
+        for a moment). */
+    SharedSample shareLiveSample() const;
 
     /** The back buffer, owned by whoever holds generating. */
-    juce::AudioBuffer<float>& backSample() noexcept { return sample[(current.load() + 1) % 2]; }
+    juce::AudioBuffer<float>& backSample() noexcept { return back; }
 
-    /** Makes the back buffer live. */
-    void flip() noexcept { current.store ((current.load() + 1) % 2); }
+    /** Makes the back buffer live: it becomes a new shared sample and the back buffer
+        is left empty; the old live sample is retired. The caller holds generating
+        (message thread or the pad's own thread). */
+    void flip();
 
-    /** Waits until the pad's thread has ended its job; the engine calls this before
-        anything a generation uses goes away. */
+    /** Frees the retired samples that no voice or reader holds any more. Message thread. */
+    void releaseRetiredSamples();
+
+    /** The live sample's processed form for playing, built ahead off the audio thread
+        with the settings in it. A trigger whose settings and sample are exactly these
+        plays it instead of rendering its own: the same samples, for less work. */
+    struct ProcessedAhead
+    {
+        SharedSample source;
+        ProcessingSettings settings;
+        juce::AudioBuffer<float> samples;
+    };
+
+    using SharedProcessedAhead = std::shared_ptr<const ProcessedAhead>;
+
+    /** Builds the processed form for the live sample and the settings as they are now,
+        unless the one in place already fits, and hands it over. Any thread but the
+        audio thread (the builder's); allocates and builds. */
+    void buildProcessedAhead();
+
+    /** True when the processed form in place fits the live sample and the settings as
+        they are now, so that a trigger would play it. Any thread but the audio thread. */
+    bool hasProcessedAheadForNow() const;
+
+    /** Frees processed forms that were replaced and that no voice plays any more. Any
+        thread but the audio thread. */
+    void releaseRetiredProcessedAhead();
+
+    /** Tells the pad's viewers that it changed: a change message, sent at once on the
+        message thread and the pad's own thread. Elsewhere (the audio callback, or a
+        host's thread that automates mute or solo) nothing is posted: the change is
+        counted, and Core::announcePendingChanges sends the message on the message
+        thread. Any thread; no allocation on the audio thread. */
+    void announceChange();
+
+    /** What a generation was started with; read by the generation on the pad's thread,
+        written only while the pad is idle. */
+    struct Job
+    {
+        int instrument = 0;
+        int genre = 0;
+        bool audition = true;
+    };
+
+    const Job& job() const noexcept { return currentJob; }
+
+    /** The four envelope values as they are now. Any thread. */
+    std::array<float, 4> getEnvelope() const noexcept;
+
+    /** Waits until the pad's thread has ended its job, and rolls a failed one back at
+        once; the pad is idle afterwards. The engine calls this before anything a
+        generation uses goes away. Message thread. */
     void waitForGeneration();
 
     bool isBusy() const noexcept { return generating.load(); }
@@ -176,21 +258,29 @@ public:
     Core& core;
     const int index;
     std::atomic<bool> muted { false };
-    bool auditionAfterGenerate = true;
-    int instrument;
-    int genre = 0;
+    std::atomic<bool> auditionAfterGenerate { true };
+    std::atomic<int> instrument;
+    std::atomic<int> genre { 0 };
     juce::String sampleFile;
-    int bus = 0;
+    std::atomic<int> bus { 0 };
     std::atomic<int> current { 0 };
     std::atomic<bool> generating { false };
     std::vector<State> history;
     std::vector<State> redo;
-    juce::AudioBuffer<float> sample[2];
     juce::AudioBuffer<float> imported;
     Latent latent;
-    float envelope[4] = { 0.0f, 0.0f, 0.0f, 1.0f };
+    std::atomic<float> envelope[4] = { 0.0f, 0.0f, 0.0f, 1.0f };
+
+    /** Changes counted by announceChange and not yet announced; Core::announcePendingChanges
+        takes them. */
+    std::atomic<unsigned int> pendingChanges { 0 };
+
+    /** Set by a trigger that found no fitting processed form; the builder takes it. */
+    std::atomic<bool> processedAheadWanted { false };
 
 private:
+    friend class Core;
+
     /** What a generation needs to undo its undo snapshot when it makes nothing. */
     struct Rollback
     {
@@ -203,17 +293,45 @@ private:
         int genre = 0;
     };
 
+    /** Runs a failed generation's roll-back on the message thread. */
+    struct RollbackPoster : public juce::AsyncUpdater
+    {
+        explicit RollbackPoster (Pad& owner) : pad (owner) {}
+        void handleAsyncUpdate() override { pad.finishFailedGeneration(); }
+        Pad& pad;
+    };
+
     void run() override;
-    void startJob();
+    void startJob (bool audition);
 
     State snapshot() const;
     void restore (const State& state);
 
     std::optional<State> pushReturningDropped();
     void pushRecoverably();
-    void rollBack();
+    void finishFailedGeneration();
 
     Rollback rollback; ///< owned by the running generation, like the back buffer
+    Job currentJob;    ///< written by the message thread before the pad's thread starts
+
+    juce::AudioBuffer<float> back;  ///< owned by whoever holds generating
+
+    // The live sample and the samples it replaced that voices or readers may still
+    // hold. live is guarded by Core::voiceLock and mirrored in livePointer for readers
+    // on the message thread; retired by retiredLock, which the audio thread never takes.
+    SharedSample live;
+    std::atomic<const juce::AudioBuffer<float>*> livePointer { nullptr };
+    std::vector<SharedSample> retired;
+    std::mutex retiredLock;
+
+    // The processed form built ahead, guarded by Core::voiceLock, and those it replaced
+    // (under retiredLock) until no voice plays them.
+    SharedProcessedAhead processedAhead;
+    std::vector<SharedProcessedAhead> retiredProcessedAhead;
+
+    void retire (SharedProcessedAhead replaced);
+
+    RollbackPoster rollbackPoster { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Pad)
 };

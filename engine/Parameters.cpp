@@ -448,13 +448,14 @@ std::unique_ptr<juce::XmlElement> Parameters::createPadXml (Pad& pad)
         element->setAttribute ("input", StateCoding::encodeFloats (values, (size_t) LATENT_SIZE));
     }
 
-    const auto& live = pad.liveSample();
+    // Held: a host may ask for its state off the message thread while a pad flips.
+    const auto live = pad.shareLiveSample();
 
-    if (live.getNumChannels() > 0 && live.getNumSamples() > 0)
+    if (live != nullptr && live->getNumChannels() > 0 && live->getNumSamples() > 0)
     {
-        const auto overview = StateCoding::overview (live);
+        const auto overview = StateCoding::overview (*live);
         element->setAttribute ("rms", StateCoding::encodeFloats (overview.data(), overview.size()));
-        element->setAttribute ("sample", StateCoding::encodeSamples (live));
+        element->setAttribute ("sample", StateCoding::encodeSamples (*live));
     }
 
     element->setAttribute ("bus", pad.bus);

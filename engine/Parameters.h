@@ -20,7 +20,8 @@ class Pad;
     at a time under libraryLock, which saveSample, deleteSample and renameSample
     take too, and the sample browser while it copies the entries. hostPlaying, bpm
     and sampleRate are written by the audio thread or the host's preparation call and
-    read anywhere; dirty is written from any thread.
+    read anywhere; dirty is written from any thread. The audio thread reads the
+    current preset's tempo (an atomic Tempo) and nothing else of it.
 
     Everything stored outside (host states, preset and sample files) is read
     leniently and defensively: a value that cannot be used keeps the one in place.
@@ -61,13 +62,29 @@ public:
     /** The parameter tree's layout, grouped by pad, as the host lists it. */
     static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
 
+    /** A whole-number tempo that the audio thread reads (the sequencer, every sample)
+        while the message thread sets it: it copies, assigns and converts like an int,
+        and keeps its value in an atomic. */
+    class Tempo
+    {
+    public:
+        Tempo (int beatsPerMinute = 120) noexcept : value (beatsPerMinute) {}
+        Tempo (const Tempo& other) noexcept : value (other.value.load()) {}
+        Tempo& operator= (const Tempo& other) noexcept { value.store (other.value.load()); return *this; }
+        Tempo& operator= (int beatsPerMinute) noexcept { value.store (beatsPerMinute); return *this; }
+        operator int() const noexcept { return value.load(); }
+
+    private:
+        std::atomic<int> value;
+    };
+
     /** A preset: its file path is relative to its preset folder and identifies it. */
     struct Preset
     {
         juce::String name;
         juce::String file;
         juce::String date;      ///< local modification date, "%Y-%m-%d"
-        int bpm = 120;          ///< whole beats per minute
+        Tempo bpm = 120;        ///< whole beats per minute
         bool isFactory = false;
         bool isFavorite = false;
     };

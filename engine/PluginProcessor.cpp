@@ -18,6 +18,11 @@ VelmoraAudioProcessor::VelmoraAudioProcessor()
       apvts (*this, nullptr, "Parameters", Parameters::createParameterLayout())
 {
     heldTriggers.reserve (MAX_HELD_TRIGGERS);
+
+    // Looked up once: the audio thread reads these for every trigger.
+    for (int id = 0; id < Parameters::NUM_PARAMS; ++id)
+        rawParameters[(size_t) id] = apvts.getRawParameterValue (Parameters::PARAM_IDS[id]);
+
     listenTo (apvts);
     parameters.loadStateFromPreset (parameters.current, *this, apvts);
 }
@@ -31,7 +36,7 @@ VelmoraAudioProcessor::~VelmoraAudioProcessor()
 
 std::atomic<float>* VelmoraAudioProcessor::getParam (Parameters::ParamID id)
 {
-    return apvts.getRawParameterValue (Parameters::PARAM_IDS[id]);
+    return juce::isPositiveAndBelow ((int) id, Parameters::NUM_PARAMS) ? rawParameters[(size_t) id] : nullptr;
 }
 
 juce::RangedAudioParameter* VelmoraAudioProcessor::getParameter (Parameters::ParamID id)
@@ -110,6 +115,7 @@ Core::BusPairs VelmoraAudioProcessor::routeBuses (int numChannels) const
 void VelmoraAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     juce::ScopedNoDenormals noDenormals;
+    const AudioCallbackScope audioCallback;
 
     if (auto* host = getPlayHead())
         if (const auto position = host->getPosition())

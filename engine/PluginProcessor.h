@@ -30,7 +30,9 @@ public:
         note-ons 36 to 43 at their sample, runs the sequencer sample by sample while it
         plays, and replaces the buffer with the voices mixed into their bus pairs (bus j
         on channels 2j and 2j + 1; a bus that is disabled is heard on "Master"). The
-        MIDI buffer is left as it came. */
+        MIDI buffer is left as it came. Work in proportion to the block and its events;
+        no allocation, no free, no posted message, and no lock that another thread holds
+        for longer than a few pointer or voice updates. */
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     using juce::AudioProcessor::processBlock;
 
@@ -70,6 +72,9 @@ private:
         every pad's step and many repeats, so that holding them does not allocate. */
     static constexpr size_t MAX_HELD_TRIGGERS = 1024;
     std::vector<HeldTrigger> heldTriggers;
+
+    /** The tree's value of each parameter, looked up once at construction. */
+    std::array<std::atomic<float>*, Parameters::NUM_PARAMS> rawParameters {};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VelmoraAudioProcessor)
 };

@@ -2,6 +2,26 @@
 
 #include "AppFolders.h"
 
+std::atomic<bool> Profile::bypassed { false };
+
+Profile::Profile()
+    : juce::PropertiesFile (file(), options())
+{
+    updateMirrors();
+}
+
+void Profile::propertyChanged()
+{
+    // The mirror first: the file is written on this thread, which may take a while.
+    updateMirrors();
+    juce::PropertiesFile::propertyChanged();
+}
+
+void Profile::updateMirrors()
+{
+    bypassed.store (getBoolValue (BYPASS, false));
+}
+
 juce::PropertiesFile::Options Profile::options()
 {
     juce::PropertiesFile::Options options;

@@ -149,12 +149,13 @@ bool SampleGenerator::generate (Core& core, Pad& pad)
 
         core.model->waitForThreadToExit (-1);
 
-        const int instrument = pad.instrument;
+        // The choices the job was started with, not what the pad shows by now.
+        const auto& job = pad.job();
 
-        if (instrument == Pad::IMPORTED)
+        if (job.instrument == Pad::IMPORTED)
             return markModifiedIfMade (ImportedVariation::vary (*core.model, back, v));
 
-        return markModifiedIfMade (generateNew (*core.model, pad, back, instrument, pad.genre, v));
+        return markModifiedIfMade (generateNew (*core.model, pad, back, job.instrument, job.genre, v));
     }
     catch (...)
     {

@@ -28,6 +28,7 @@ Sequencer::Sequencer (Core& owner)
     : core (owner),
       steps ((size_t) MAX_STEPS, std::vector<StepNote> ((size_t) velmora::NUM_PADS))
 {
+    pending.reserve ((size_t) MAX_PENDING);
 }
 
 Sequencer::~Sequencer() = default;
@@ -43,7 +44,7 @@ void Sequencer::turnOn (bool fromStart)
         on.store (true);
     }
 
-    sendChangeMessage();
+    announceChange();
 }
 
 void Sequencer::turnOff()
@@ -58,7 +59,7 @@ void Sequencer::turnOff()
             voice.fadingOut = true;
     }
 
-    sendChangeMessage();
+    announceChange();
 }
 
 void Sequencer::setHostSync (bool sync)
@@ -139,7 +140,7 @@ void Sequencer::setNote (int s, int pad, const StepNote& note)
 double Sequencer::getTempo() const
 {
     return hostSync.load() ? core.parameters.bpm.load()
-                           : (double) core.parameters.current.bpm;
+                           : (double) (int) core.parameters.current.bpm;
 }
 
 float Sequencer::getSwingAmount() const
@@ -302,11 +303,19 @@ void Sequencer::fireStep()
         const int n = clampedRepeatTimes (cell);
         const double factor = repeatSpan (cell.repeatRate, stepRate);
 
-        for (int k = 1; k < n; ++k)
+        for (int k = 1; k < n && pending.size() < pending.capacity(); ++k)
             pending.push_back ({ 0.0, factor * span * k / n, pad, repeatVelocityOf (cell, k, n) });
     }
 
-    sendChangeMessage();
+    announceChange();
+}
+
+void Sequencer::announceChange()
+{
+    if (! Core::isInAudioCallback() && juce::MessageManager::existsAndIsCurrentThread())
+        sendChangeMessage();
+    else
+        pendingChanges.fetch_add (1);
 }
 
 //==============================================================================

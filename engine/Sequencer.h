@@ -6,7 +6,6 @@
 #include <juce_events/juce_events.h>
 
 #include <atomic>
-#include <list>
 #include <mutex>
 #include <vector>
 
@@ -20,7 +19,9 @@ class Core;
     - message thread: turnOn, turnOff, setHostSync, setNumSteps, setRate, clear,
       setEditMode, setNote, generateFiles, convertFromMidi;
     - audio thread: followHost once per block, processSample once per sample while on.
-      Both may call turnOn and turnOff (a host start or stop) and send change messages.
+      Both may call turnOn and turnOff (a host start or stop). Inside the audio callback
+      nothing is allocated and no message is posted: pending has a fixed capacity, and
+      a change is counted (announceChange) for Core::announcePendingChanges to send.
     lock guards the playing state, the pattern and pending; the audio callback holds it
     around every processSample while the sequencer plays. Lock order: lock before Core::voiceLock,
     never the other way round (processSample triggers pads under lock, and turnOff
@@ -56,6 +57,10 @@ public:
 
     /** The most hits one cell plays: the hit and five repeats. */
     static constexpr int MAX_REPEAT_TIMES = 6;
+
+    /** Room for the repeats of several steps of a full pattern; a repeat beyond it
+        (which no pattern reaches) is dropped. */
+    static constexpr int MAX_PENDING = 512;
 
     static const juce::StringArray MODE_TEXTS;
     static const juce::StringArray RATE_TEXTS;
@@ -123,6 +128,11 @@ public:
         most one due step through Core::noteOn. The caller holds lock. */
     void processSample();
 
+    /** Tells the sequencer's viewers that it changed: a change message on the message
+        thread outside the audio callback; anywhere else the change is counted in
+        pendingChanges for Core::announcePendingChanges. Any thread. */
+    void announceChange();
+
     //==============================================================================
     Core& core;
 
@@ -139,8 +149,11 @@ public:
     double stepLength = 0.25;
     double position = 0.0;
     std::vector<std::vector<StepNote>> steps;
-    std::list<RepeatNote> pending;
+    std::vector<RepeatNote> pending;   ///< in order of creation; capacity MAX_PENDING
     std::mutex lock;
+
+    /** Changes counted by announceChange and not yet announced. */
+    std::atomic<unsigned int> pendingChanges { 0 };
 
 private:
     double beatsPerSample() const;

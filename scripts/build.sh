@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Configures and builds Velmora (and with no target given: tests, tools, benchmarks
 # and the machine-wide data) in ./build, or in $VELMORA_BUILD_DIR.
-# Usage: scripts/build.sh [cmake --build target ...]; VELMORA_JOBS sets the parallel jobs.
+# Usage: scripts/build.sh [cmake --build target ...]; VELMORA_JOBS sets the parallel jobs,
+# VELMORA_CMAKE_ARGS adds configuration options (the sanitizer build of scripts/test.sh).
 set -euo pipefail
 
 top="$(cd "$(dirname "$0")/.." && pwd)"
@@ -18,7 +19,8 @@ export XDG_CONFIG_HOME="$HOME_FOR_BUILD/config"
 
 export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$top}"
 
-cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Release
+# shellcheck disable=SC2086 # the extra options are separate words
+cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Release ${VELMORA_CMAKE_ARGS:-}
 
 if [ $# -eq 0 ]; then
   cmake --build "$build" -j "$jobs"

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything, fuzzes the readers of stored data for
-# a bounded time and runs every test with ctest under Xvfb. Each test case and the
-# fuzz run have a temporary home of their own (tests/run-isolated.sh).
-# VELMORA_FUZZ_SECONDS sets the fuzzing time (default 60; 0 skips it).
+# a bounded time, runs the engine's tests in a thread-sanitizer build and every test
+# with ctest under Xvfb. Each test case and the fuzz run have a temporary home of their
+# own (tests/run-isolated.sh).
+# VELMORA_FUZZ_SECONDS sets the fuzzing time (default 60; 0 skips it); VELMORA_TSAN=0
+# skips the thread-sanitizer pass.
 set -euo pipefail
 
 top="$(cd "$(dirname "$0")/.." && pwd)"
@@ -42,7 +44,30 @@ if [ "$fuzz_seconds" -gt 0 ]; then
   fi
 fi
 
-xvfb-run -a -s "-screen 0 1280x1024x24" \
-  ctest --test-dir "$build" --output-on-failure -j "$jobs"
+# Thread sanitizer: a build of its own of the library (with the framework's modules)
+# and the engine's test programs, which open no window; only test programs are built,
+# so the LV2 helper never runs. libtorch is not instrumented: tests/tsan.supp names its
+# libraries and nothing else. Any report fails the test that made it.
+tsan_status=0
 
-exit "$fuzz_status"
+if [ "${VELMORA_TSAN:-1}" != 0 ]; then
+  tsan_build="${VELMORA_TSAN_BUILD_DIR:-$build-tsan}"
+  tsan_options="suppressions=$top/tests/tsan.supp second_deadlock_stack=1"
+  VELMORA_BUILD_DIR="$tsan_build" TSAN_OPTIONS="$tsan_options" \
+    VELMORA_CMAKE_ARGS="-DVELMORA_SANITIZE_THREADS=ON -DVELMORA_BUILD_BENCH=OFF" \
+    "$top/scripts/build.sh" velmora_engine_tests
+  echo "test.sh: running the engine's tests with the thread sanitizer"
+  TSAN_OPTIONS="$tsan_options" ctest --test-dir "$tsan_build" --output-on-failure -j "$jobs" || tsan_status=$?
+fi
+
+test_status=0
+xvfb-run -a -s "-screen 0 1280x1024x24" \
+  ctest --test-dir "$build" --output-on-failure -j "$jobs" || test_status=$?
+
+if [ "$tsan_status" -ne 0 ]; then
+  echo "test.sh: the thread-sanitizer pass failed (a test failed or a race was reported)" >&2
+fi
+
+for status in "$test_status" "$tsan_status" "$fuzz_status"; do
+  [ "$status" -eq 0 ] || exit "$status"
+done

@@ -220,6 +220,41 @@ TEST_F (PadTest, ABusyPadStartsNothingElse)
     EXPECT_EQ (processor->getPad (6).liveSample().getNumSamples(), 0) << "no swap with a busy pad";
 }
 
+TEST_F (PadTest, AFailedGenerationKeepsWhatTheMessageThreadSetMeanwhile)
+{
+    auto& pad = processor->getPad (0);
+    generate (pad);
+    pad.sampleFile = "/library/before.sample";
+    const auto historyBefore = pad.history.size();
+    const auto latentBefore = pad.latent;
+
+    // Slow, and then a result of the wrong shape: the generation fails.
+    const auto failing = scripted::module ("z",
+        "    a = torch.ones(256, 256)\n"
+        "    for i in range(150):\n"
+        "        a = torch.tanh(torch.matmul(a, a) * 0.001)\n"
+        "    return torch.zeros(4) + a.sum() * 0.0\n");
+    scripted::ScopedModule replaced (0, failing);
+
+    pad.generate (false);
+    ASSERT_TRUE (waitUntil ([&] { return scripted::calls (failing) == 1; })) << "the generation is under way";
+    pad.selectInstrument (4, 0);
+    pad.sampleFile = "/library/loaded meanwhile.sample";
+    waitForPad (pad);
+
+    EXPECT_EQ (pad.history.size(), historyBefore) << "its own snapshot goes";
+    EXPECT_EQ (pad.latent, latentBefore);
+    EXPECT_EQ (pad.instrument, 4) << "the choice made meanwhile stays";
+    EXPECT_EQ (pad.sampleFile, "/library/loaded meanwhile.sample") << "and so does the file loaded meanwhile";
+
+    // With nothing set in between, the failed generation's own choice goes back.
+    scripted::ScopedModule missing (6, std::nullopt);
+    pad.selectInstrument (6, 2);
+    waitForPad (pad);
+    EXPECT_EQ (pad.instrument, 4);
+    EXPECT_EQ (pad.genre, 0);
+}
+
 TEST_F (PadTest, ARenameInTheLibraryWhileThePadGeneratesReachesWhatTheGenerationLeaves)
 {
     auto& pad = processor->getPad (0);

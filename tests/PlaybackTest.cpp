@@ -4,6 +4,7 @@
 #include "engine/Profile.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -103,6 +104,39 @@ protected:
         return expected;
     }
 
+    /** What a voice plays from where it stands to its end: the pad's build ahead, or
+        what the voice renders itself. */
+    static std::vector<float> played (Voice& voice)
+    {
+        if (voice.built != nullptr)
+        {
+            const auto* samples = voice.built->samples.getReadPointer (0);
+            return { samples + voice.position, samples + voice.length };
+        }
+
+        std::vector<float> samples ((size_t) (voice.length - voice.position));
+        voice.sound.render (samples.data(), (int) samples.size());
+        return samples;
+    }
+
+    /** Equal down to the bits, as the output holds them: the mix starts each sample
+        at +0, which a zero of either sign leaves +0. */
+    static bool sameBits (const std::vector<float>& a, const std::vector<float>& b)
+    {
+        if (a.size() != b.size())
+            return false;
+
+        for (size_t i = 0; i < a.size(); ++i)
+        {
+            const float x = 0.0f + a[i], y = 0.0f + b[i];
+
+            if (std::memcmp (&x, &y, sizeof (float)) != 0)
+                return false;
+        }
+
+        return true;
+    }
+
     static bool isSilent (const juce::AudioBuffer<float>& buffer, int channel)
     {
         return buffer.findMinMax (channel, 0, buffer.getNumSamples()) == juce::Range<float>();
@@ -194,7 +228,7 @@ TEST_F (Playback, OnlyNoteOnsOfThePadNotesTrigger)
     process (lastPad);
 
     ASSERT_EQ (processor->voices.size(), 1u);
-    EXPECT_EQ (processor->voices[0].data.size(), (size_t) pad (7).getProcessedSample (false).getNumSamples());
+    EXPECT_EQ (processor->voices[0].length, pad (7).getProcessedSample (false).getNumSamples());
 
     // The MIDI buffer is left as it came.
     ASSERT_EQ (lastPad.getNumEvents(), before.getNumEvents());
@@ -251,9 +285,12 @@ TEST_F (Playback, MutedAndUnsoloedPadsMakeNoVoiceButStillFlash)
     changes.delivered();
     const int before = changes.count;
 
+    // The audio callback posts nothing: the window's tick announces the hit.
     auto midi = notes ({ { noteOn (36), 0 } });
     process (midi);
     EXPECT_TRUE (processor->voices.empty());
+    EXPECT_EQ (changes.delivered(), before);
+    processor->announcePendingChanges();
     EXPECT_EQ (changes.delivered(), before + 1);
 
     setParameter (Parameters::PAD1_MUTE, 0.0f);
@@ -262,7 +299,7 @@ TEST_F (Playback, MutedAndUnsoloedPadsMakeNoVoiceButStillFlash)
     process (both);
 
     ASSERT_EQ (processor->voices.size(), 1u);
-    EXPECT_EQ (processor->voices[0].data.size(), (size_t) pad (1).getProcessedSample (false).getNumSamples());
+    EXPECT_EQ (processor->voices[0].length, pad (1).getProcessedSample (false).getNumSamples());
 }
 
 TEST_F (Playback, EmptyPadMakesNoVoiceButStillFlashes)
@@ -322,7 +359,7 @@ TEST_F (Playback, LongRunLeavesNoFinishedVoice)
         mostVoices = std::max (mostVoices, processor->voices.size());
 
         for (const auto& voice : processor->voices)
-            ASSERT_LT (voice.position, (int) voice.data.size());
+            ASSERT_LT (voice.position, voice.length);
     }
 
     // No voice outlives its data: the longest sample plays out within its own length.
@@ -360,21 +397,95 @@ TEST_F (Playback, OfflineTriggersMixIntoOnePairWhateverTheBus)
     EXPECT_TRUE (processor->offlineVoices.empty());
 }
 
-TEST_F (Playback, RepeatedTriggersPlayTheSameSamplesAsAFreshBuild)
+TEST_F (Playback, EachTriggerPlaysTheSoundAsItIsAtThatMoment)
 {
-    // The second hit reuses what the first built; a change of the sound rebuilds.
-    processor->noteOn (pad (0), 127, false);
+    // Hits before and after a change of the sound: each voice plays a fresh build of
+    // what its pad was at its trigger, however the change came.
     processor->noteOn (pad (0), 127, false);
     setParameter (Parameters::PAD1_PITCH, 3.0f);
     processor->noteOn (pad (0), 127, false);
+    const auto pitched = PadSamples::channel (pad (0).getProcessedSample (false));
     PadSamples::makeLive (pad (0), PadSamples::make (4000, [] (int i) { return i == 2000 ? 0.5f : 0.0f; }));
     processor->noteOn (pad (0), 127, false);
+    const auto replaced = PadSamples::channel (pad (0).getProcessedSample (false));
 
-    ASSERT_EQ (processor->voices.size(), 4u);
-    EXPECT_EQ (processor->voices[0].data, processor->voices[1].data);
-    EXPECT_EQ (processor->voices[3].data, PadSamples::channel (pad (0).getProcessedSample (false)));
-    EXPECT_NE (processor->voices[2].data, processor->voices[1].data);
-    EXPECT_NE (processor->voices[3].data, processor->voices[2].data);
+    ASSERT_EQ (processor->voices.size(), 3u);
+    EXPECT_EQ (played (processor->voices[1]), pitched);
+    EXPECT_EQ (played (processor->voices[2]), replaced);
+    EXPECT_NE (played (processor->voices[0]), pitched);
+}
+
+TEST_F (Playback, AnUnchangedPadPlaysItsBuildAheadAndAChangedOneRendersItsOwn)
+{
+    setParameter (Parameters::PAD1_PITCH, -2.5f);
+    setParameter (Parameters::PAD1_LOW, 120.0f);
+    processor->noteOn (pad (0), 127, false);
+    ASSERT_TRUE (waitUntil ([this] { return pad (0).hasProcessedAheadForNow(); })) << "the first hit asks for a build";
+
+    processor->noteOn (pad (0), 127, false);
+    setParameter (Parameters::PAD1_HIGH, 7000.0f);
+    processor->noteOn (pad (0), 127, false);
+    const auto changed = PadSamples::channel (pad (0).getProcessedSample (false));
+
+    ASSERT_EQ (processor->voices.size(), 3u);
+    EXPECT_NE (processor->voices[1].built, nullptr);
+    EXPECT_EQ (processor->voices[2].built, nullptr) << "a build for other settings is not played";
+    EXPECT_TRUE (sameBits (played (processor->voices[1]), played (processor->voices[0])));
+    EXPECT_TRUE (sameBits (played (processor->voices[2]), changed));
+}
+
+TEST_F (Playback, AHitRightAfterAnAutomatedChangeSoundsExactlyAsTheNewSettingsSay)
+{
+    // A first hit builds nothing that a later one could reuse wrongly.
+    auto first = notes ({ { noteOn (36), 0 } });
+    process (first);
+    processor->voices.clear();
+
+    setParameter (Parameters::MASTER_PITCH, -1.3f);
+    setParameter (Parameters::PAD1_LOW, 250.0f);
+    setParameter (Parameters::PAD1_HIGH, 6000.0f);
+    setParameter (Parameters::PAD1_GAIN, -4.0f);
+    pad (0).setEnvelope (Pad::FADE_OUT, 0.3f);
+
+    auto midi = notes ({ { noteOn (36, 100), 17 } });
+    const auto out = process (midi);
+    const float gain = velocityGain (100, 100);
+
+    EXPECT_TRUE (sameBits (PadSamples::channel (out, 0), expectedSide (0, 17, gain, panAngle (0), true)));
+    EXPECT_TRUE (sameBits (PadSamples::channel (out, 1), expectedSide (0, 17, gain, panAngle (0), false)));
+}
+
+TEST_F (Playback, ExtremePitchesAt96kHzPlayTheWholeBuildAcrossBlocks)
+{
+    processor->prepareToPlay (96000.0, BLOCK);
+    setParameter (Parameters::PAD1_LOW, 90.0f);
+    setParameter (Parameters::PAD1_HIGH, 9000.0f);
+
+    for (float semitones : { 24.0f, -24.0f })
+    {
+        setParameter (Parameters::PAD1_PITCH, semitones);
+        setParameter (Parameters::MASTER_PITCH, semitones);
+        const auto build = PadSamples::channel (pad (0).getProcessedSample (false));
+        constexpr int numBlocks = 24;
+
+        std::vector<float> left;
+        auto midi = notes ({ { noteOn (36), 3 } });
+
+        for (int b = 0; b < numBlocks; ++b)
+        {
+            const auto out = b == 0 ? process (midi) : process();
+            const auto block = PadSamples::channel (out, 0);
+            left.insert (left.end(), block.begin(), block.end());
+        }
+
+        std::vector<float> expected (left.size(), 0.0f);
+
+        for (size_t k = 3; k < expected.size() && k - 3 < build.size(); ++k)
+            expected[k] = build[k - 3] * 1.0f * 1.0f * std::cos (panAngle (0));
+
+        EXPECT_TRUE (sameBits (left, expected)) << semitones << " + " << semitones << " semitones";
+        processor->voices.clear();
+    }
 }
 
 //==============================================================================

@@ -1,10 +1,11 @@
 #include "PadSamples.h"
 #include "ProcessorFixture.h"
 
-#include "engine/ProcessedSampleCache.h"
+#include "engine/ProcessedSampleStream.h"
 #include "engine/Profile.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -233,38 +234,79 @@ TEST_F (ProcessedSample, SampleMarkedClearGivesSilence)
     EXPECT_EQ (result, std::vector<float> (1000, 0.0f));
 }
 
-TEST_F (ProcessedSample, CacheGivesTheSameSamplesAndRebuildsOnAnyChange)
+//==============================================================================
+namespace
 {
-    ProcessedSampleCache cache;
-    setParameter (Parameters::PAD1_PITCH, 3.5f);
-    setParameter (Parameters::PAD1_LOW, 300.0f);
-    processor->prepareToPlay (48000.0, 512);
-
-    const auto fresh = [this] { return processed (false); };
-    const auto cached = [this, &cache] { return cache.get (pad().liveSample(), pad().getProcessingSettings (false)); };
-
-    EXPECT_EQ (cached(), fresh());
-    EXPECT_EQ (cached(), fresh());
-
-    // One sample of the same length changed.
-    source[5000] = -source[5000];
-    PadSamples::makeLive (pad(), source);
-    EXPECT_EQ (cached(), fresh());
-
-    for (auto change : std::initializer_list<std::function<void()>> {
-             [this] { setParameter (Parameters::PAD1_GAIN, 2.0f); },
-             [this] { setParameter (Parameters::MASTER_VOLUME, 0.8f); },
-             [this] { setParameter (Parameters::MASTER_PITCH, -1.0f); },
-             [this] { setParameter (Parameters::PAD1_HIGH, 9000.0f); },
-             [this] { pad().setEnvelope (Pad::FADE_OUT, 0.2f); },
-             [this] { processor->prepareToPlay (96000.0, 512); } })
+    /** The stream's whole sample, rendered in chunks whose sizes cycle through the list. */
+    std::vector<float> streamed (const juce::AudioBuffer<float>& source, const Pad::ProcessingSettings& settings,
+                                 std::initializer_list<int> chunkSizes)
     {
-        const auto before = cached();
-        change();
-        EXPECT_NE (cached(), before);
-        EXPECT_EQ (cached(), fresh());
+        auto shared = std::make_shared<const juce::AudioBuffer<float>> (source);
+        ProcessedSampleStream stream;
+        stream.start (shared, settings);
+
+        std::vector<float> samples ((size_t) stream.getLength());
+        const std::vector<int> sizes (chunkSizes);
+
+        for (int done = 0, k = 0; done < stream.getLength(); ++k)
+        {
+            const int n = std::min (sizes[(size_t) k % sizes.size()], stream.getLength() - done);
+            stream.render (samples.data() + done, n);
+            done += n;
+        }
+
+        return samples;
     }
 
-    ScopedProfileValue bypass (Profile::BYPASS, true);
-    EXPECT_EQ (cached(), fresh());
+    /** Equal down to the bits, so that a zero of the other sign or a changed NaN counts. */
+    bool sameBits (const std::vector<float>& a, const std::vector<float>& b)
+    {
+        return a.size() == b.size() && (a.empty() || std::memcmp (a.data(), b.data(), sizeof (float) * a.size()) == 0);
+    }
+}
+
+TEST_F (ProcessedSample, StreamRendersTheSamplesOfOneWholeBuildInAnySplit)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void (Pad::ProcessingSettings&)> change;
+    };
+
+    const Case cases[] = {
+        { "defaults",                 [] (Pad::ProcessingSettings&) {} },
+        { "for export",               [] (Pad::ProcessingSettings& s) { s.forExport = true; } },
+        { "48 kHz",                   [] (Pad::ProcessingSettings& s) { s.sampleRate = 48000.0; } },
+        { "pitch and both filters",   [] (Pad::ProcessingSettings& s) { s.pitch = -3.7f; s.masterPitch = 1.1f; s.lowCut = 180.0f; s.highCut = 3000.0f; } },
+        { "gain and volume",          [] (Pad::ProcessingSettings& s) { s.gainDecibels = -7.5f; s.masterVolume = 1.6f; } },
+        { "silenced by gain",         [] (Pad::ProcessingSettings& s) { s.gainDecibels = -100.0f; s.lowCut = 500.0f; } },
+        { "volume zero",              [] (Pad::ProcessingSettings& s) { s.masterVolume = 0.0f; s.pitch = 2.0f; } },
+        { "trimmed with fades",       [] (Pad::ProcessingSettings& s) { s.envelope[0] = 0.1f; s.envelope[1] = 0.2f; s.envelope[2] = 0.3f; s.envelope[3] = 0.9f; s.pitch = 5.0f; } },
+        { "fade-out past the start",  [] (Pad::ProcessingSettings& s) { s.envelope[0] = 0.5f; s.envelope[2] = 0.9f; s.envelope[3] = 0.6f; } },
+        { "shorter than the guards",  [] (Pad::ProcessingSettings& s) { s.envelope[3] = 0.004f; s.pitch = -12.0f; } },
+        { "bypassed",                 [] (Pad::ProcessingSettings& s) { s.bypass = true; s.pitch = 7.0f; s.lowCut = 5000.0f; s.sampleRate = 88200.0; } },
+        { "cut-offs at Nyquist",      [] (Pad::ProcessingSettings& s) { s.sampleRate = 22050.0; s.lowCut = 19000.0f; s.highCut = 19999.0f; } },
+        { "extreme up at 96 kHz",     [] (Pad::ProcessingSettings& s) { s.sampleRate = 96000.0; s.pitch = 24.0f; s.masterPitch = 24.0f; s.lowCut = 60.0f; s.highCut = 12000.0f; } },
+        { "extreme down at 96 kHz",   [] (Pad::ProcessingSettings& s) { s.sampleRate = 96000.0; s.pitch = -24.0f; s.masterPitch = -24.0f; s.lowCut = 25.0f; s.highCut = 18000.0f; } },
+    };
+
+    const auto live = pad().liveSample();
+
+    for (const auto& c : cases)
+    {
+        Pad::ProcessingSettings settings;
+        c.change (settings);
+        const auto whole = PadSamples::channel (Pad::processSample (live, settings));
+
+        for (auto sizes : { std::initializer_list<int> { 64 }, { 1 }, { 7, 300, 1, 5000 } })
+            EXPECT_TRUE (sameBits (streamed (live, settings, sizes), whole)) << c.name << ", first chunk " << *sizes.begin();
+    }
+
+    // A source marked clear streams silence of the right length.
+    juce::AudioBuffer<float> cleared (1, 3000);
+    cleared.clear();
+    Pad::ProcessingSettings pitched;
+    pitched.pitch = 3.0f;
+    pitched.lowCut = 100.0f;
+    EXPECT_EQ (streamed (cleared, pitched, { 64 }), PadSamples::channel (Pad::processSample (cleared, pitched)));
 }

@@ -71,7 +71,7 @@ TEST (Profile, KeepsEveryKeyAcrossProcessorLifetimes)
     VelmoraAudioProcessor second;
     const auto onDisk = readFromDisk();
 
-    for (auto* store : { &Core::getProfile(), onDisk.get() })
+    for (juce::PropertiesFile* store : { static_cast<juce::PropertiesFile*> (&Core::getProfile()), onDisk.get() })
     {
         EXPECT_EQ (store->getIntValue (Profile::SCALING, 100), 150);
         EXPECT_EQ (store->getIntValue (Profile::BIT_RATE, 16), 24);
@@ -110,4 +110,28 @@ TEST (Profile, StoreThatCannotBeWrittenIsNotTakenAsSaved)
     EXPECT_EQ (store.getIntValue (Profile::BIT_RATE), 24) << "the value holds for the rest of the process";
 
     elsewhere.deleteRecursively();
+}
+
+TEST (Profile, TheAudioThreadsBypassFollowsEveryWriteAtOnce)
+{
+    VelmoraAudioProcessor processor;
+    auto& profile = Core::getProfile();
+    EXPECT_FALSE (Profile::isBypassed());
+
+    // Every way of writing the store, as the settings menu or a test does it directly.
+    const std::pair<std::function<void()>, bool> writes[] = {
+        { [&] { profile.setValue (Profile::BYPASS, true); },    true },
+        { [&] { profile.setValue (Profile::BYPASS, false); },   false },
+        { [&] { profile.setValue (Profile::BYPASS, "1"); },     true },
+        { [&] { profile.removeValue (Profile::BYPASS); },       false },
+        { [&] { profile.setValue (Profile::BYPASS, 1); },       true },
+        { [&] { profile.clear(); },                             false },
+    };
+
+    for (auto& [write, expected] : writes)
+    {
+        write();
+        EXPECT_EQ (Profile::isBypassed(), expected);
+        EXPECT_EQ (processor.getPad (0).getProcessingSettings (false).bypass, expected);
+    }
 }

@@ -283,7 +283,7 @@ TEST_F (SampleLibrary, LoadingASampleSetsThePadMarksItAsALibrarySampleAndAuditio
     std::lock_guard<std::mutex> guard (processor->voiceLock);
     ASSERT_EQ (processor->voices.size(), 1u);
     EXPECT_FLOAT_EQ (processor->voices[0].gain, 90.0f / 127.0f);
-    EXPECT_EQ (processor->voices[0].data.size(), 900u);
+    EXPECT_EQ (processor->voices[0].length, 900);
 }
 
 TEST_F (SampleLibrary, LoadingIntoAGeneratingPadTakesNeitherSoundNorAudition)

@@ -44,7 +44,7 @@ PadSampleEditor::~PadSampleEditor()
 //==============================================================================
 juce::Point<float> PadSampleEditor::handlePosition (int handle) const
 {
-    const float* e = pad.envelope;
+    const auto e = pad.getEnvelope();
 
     switch (handle)
     {
@@ -188,7 +188,7 @@ void PadSampleEditor::paint (juce::Graphics& g)
     if (pad.liveSample().getNumSamples() < 1)
         return;
 
-    const float* e = pad.envelope;
+    const auto e = pad.getEnvelope();
     const float startX = handlePosition (Pad::SAMPLE_START).x;
     const float fadeInX = handlePosition (Pad::FADE_IN).x;
     const float fadeOutX = handlePosition (Pad::FADE_OUT).x;

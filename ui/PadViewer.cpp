@@ -232,8 +232,9 @@ void PadViewer::updateRms()
 
 juce::String PadViewer::getLabelText() const
 {
-    const auto instrumentName = juce::isPositiveAndBelow (pad.instrument, Pad::INSTRUMENT_NAMES.size())
-                                    ? Pad::INSTRUMENT_NAMES[pad.instrument] : juce::String();
+    const int instrument = pad.instrument;
+    const auto instrumentName = juce::isPositiveAndBelow (instrument, Pad::INSTRUMENT_NAMES.size())
+                                    ? Pad::INSTRUMENT_NAMES[instrument] : juce::String();
     return velmora::NOTE_NAMES[pad.index % 12] + "1 - " + instrumentName;
 }
 

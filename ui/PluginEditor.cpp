@@ -427,6 +427,9 @@ void VelmoraAudioProcessorEditor::timerCallback()
 {
     const juce::MessageManagerLock lock;
 
+    // Hits and steps of the audio thread reach the tiles and the step grid here.
+    audioProcessor.announcePendingChanges();
+
     for (auto* tile : padViewers)
         tile->update();
 

@@ -1,0 +1,181 @@
+// The audio callback on a thread of its own while the message thread changes everything
+// it can and pads generate: no crash, no sound that is not a number, and (in the
+// thread-sanitizer build that runs it too) no data race.
+
+#include "HostTransport.h"
+#include "PadSamples.h"
+#include "ProcessorFixture.h"
+#include "TestHome.h"
+
+#include "engine/Model.h"
+#include "engine/Profile.h"
+#include "engine/WavFileWriter.h"
+
+#include <atomic>
+#include <cmath>
+#include <functional>
+#include <thread>
+
+namespace
+{
+    constexpr double RATE = 44100.0;
+    constexpr int BLOCK = 256;
+
+    /** Plays blocks with MIDI hits until told to stop, and watches what comes out. */
+    class AudioThread
+    {
+    public:
+        explicit AudioThread (VelmoraAudioProcessor& p, HostTransport& t)
+            : processor (p), transport (t)
+        {
+            buffer.setSize (processor.getTotalNumOutputChannels(), BLOCK);
+
+            for (int k = 0; k < 8; ++k)
+            {
+                midi.emplace_back();
+                midi.back().addEvent (juce::MidiMessage::noteOn (1, 36 + k, (juce::uint8) (30 + 12 * k)), (k * 37) % BLOCK);
+                midi.back().addEvent (juce::MidiMessage::noteOn (2, 36 + (k * 3) % 8, (juce::uint8) 100), (k * 91) % BLOCK);
+            }
+
+            thread = std::thread ([this] { run(); });
+        }
+
+        ~AudioThread() { stop(); }
+
+        void stop()
+        {
+            done.store (true);
+
+            if (thread.joinable())
+                thread.join();
+        }
+
+        std::atomic<int> blocks { 0 };
+        std::atomic<bool> finite { true };
+
+    private:
+        void run()
+        {
+            while (! done.load())
+            {
+                const int b = blocks.load();
+                transport.playing.store ((b / 200) % 4 != 3);
+                transport.ppq.store (b * BLOCK / RATE * transport.bpm.load() / 60.0);
+                processor.processBlock (buffer, midi[(size_t) b % midi.size()]);
+
+                for (int c = 0; c < buffer.getNumChannels(); ++c)
+                    if (! std::isfinite (buffer.getMagnitude (c, 0, BLOCK)))
+                        finite.store (false);
+
+                blocks.store (b + 1);
+            }
+        }
+
+        VelmoraAudioProcessor& processor;
+        HostTransport& transport;
+        juce::AudioBuffer<float> buffer;
+        std::vector<juce::MidiBuffer> midi;
+        std::atomic<bool> done { false };
+        std::thread thread;
+    };
+}
+
+class ThreadStress : public ModelFixture
+{
+protected:
+    void SetUp() override
+    {
+        ModelFixture::SetUp();
+        ASSERT_TRUE (TestHome::installFactoryPresets());
+        processor->parameters.refreshPresets (true);
+        ASSERT_FALSE (processor->parameters.factoryPresets.empty());
+
+        transport.bpm.store (128.0);
+        transport.playing.store (true);
+        processor->setPlayHead (&transport);
+        processor->prepareToPlay (RATE, BLOCK);
+
+        for (int i = 0; i < velmora::NUM_PADS; ++i)
+            PadSamples::makeLive (processor->getPad (i), PadSamples::hit (4000 + 1500 * i));
+
+        juce::AudioBuffer<float> hit (1, 20000);
+        const auto samples = PadSamples::hit (20000);
+        hit.copyFrom (0, 0, samples.data(), (int) samples.size());
+        ASSERT_TRUE (WavFileWriter::write (importFile, hit, RATE, 16));
+
+        processor->getStateInformation (savedState);
+    }
+
+    void TearDown() override
+    {
+        for (int i = 0; i < velmora::NUM_PADS; ++i)
+            waitUntil ([&] { return ! processor->getPad (i).isBusy(); });
+
+        processor->setPlayHead (nullptr);
+        Core::getProfile().removeValue (Profile::BYPASS);
+        ProcessorFixture::TearDown();
+    }
+
+    Pad& pad (int i) { return processor->getPad (i % velmora::NUM_PADS); }
+
+    /** One of the message thread's engine operations, chosen by the round. */
+    void change (int round)
+    {
+        auto& sequencer = processor->sequencer;
+        auto& parameters = processor->parameters;
+        const int p = round % velmora::NUM_PADS;
+
+        const std::function<void()> operations[] = {
+            [&] { parameters.loadStateFromPreset (parameters.factoryPresets[(size_t) round % parameters.factoryPresets.size()],
+                                                  *processor, processor->apvts); },
+            [&] { processor->setStateInformation (savedState.getData(), (int) savedState.getSize()); },
+            [&] { pad (p).setEnvelope (Pad::SAMPLE_END, 0.5f + 0.05f * (float) (round % 10));
+                  pad (p).setEnvelope (Pad::FADE_OUT, 0.02f * (float) (round % 5));
+                  pad (p).setBus (round % 9); },
+            [&] { setParameter (Parameters::forPad (Parameters::PAD1_PITCH, p), (float) (round % 13) - 6.0f);
+                  setParameter (Parameters::forPad (Parameters::PAD1_LOW, p), 20.0f + 30.0f * (float) (round % 4));
+                  setParameter (Parameters::forPad (Parameters::PAD1_CHOKE, p), (float) (round % 3));
+                  setParameter (Parameters::forPad (Parameters::PAD1_MUTE, p), (float) (round % 5 == 0)); },
+            [&] { sequencer.setNote (round % 16, p, { true, 60 + round % 60, 1 + round % 6, round % 3, round % 3 });
+                  sequencer.setNumSteps (Sequencer::NUM_STEPS[round % 3]);
+                  sequencer.setRate (round % 2); },
+            [&] { if (round % 2 == 0) sequencer.turnOn (true); else sequencer.turnOff();
+                  sequencer.setHostSync (round % 3 == 0); },
+            [&] { pad (p).importSampleFile (importFile, round % 2 == 0); },
+            [&] { processor->copyPad (p, (p + 3) % velmora::NUM_PADS); },
+            [&] { processor->swapPads (p, (p + 5) % velmora::NUM_PADS); },
+            [&] { pad (p).generate (round % 2 == 0); },
+            [&] { pad (p).selectInstrument (round % 13, round % 3); },
+            [&] { pad (p).previousSample(); pad (p + 1).nextSample(); },
+            [&] { Core::getProfile().setValue (Profile::BYPASS, round % 2 == 0); },
+            [&] { parameters.saveSample (pad (p));
+                  pad (p).createSampleFile (round % 2); },
+            [&] { parameters.saveState (*processor, processor->apvts, false, false);
+                  processor->announcePendingChanges(); },
+        };
+
+        operations[(size_t) round % std::size (operations)]();
+    }
+
+    HostTransport transport;
+    juce::MemoryBlock savedState;
+    const juce::File importFile = TestHome::root().getChildFile ("hit.wav");
+};
+
+TEST_F (ThreadStress, TheAudioThreadPlaysOnWhileEverythingElseChanges)
+{
+    AudioThread audio (*processor, transport);
+
+    for (int round = 0; round < 240; ++round)
+    {
+        change (round);
+        pumpMessages (1);
+    }
+
+    // The pattern render shares the pads' samples with the playing voices.
+    processor->sequencer.generateFiles (0);
+
+    audio.stop();
+    EXPECT_GT (audio.blocks.load(), 0);
+    EXPECT_TRUE (audio.finite.load());
+}

@@ -1,0 +1,117 @@
+#include "AllocationCounter.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstddef>
+#include <cstdlib>
+#include <new>
+
+// The C library's own entry points, which the replacements below forward to.
+extern "C"
+{
+    void* __libc_malloc (size_t);
+    void* __libc_calloc (size_t, size_t);
+    void* __libc_realloc (void*, size_t);
+    void __libc_free (void*);
+    void* __libc_memalign (size_t, size_t);
+}
+
+namespace
+{
+    std::atomic<long long> calls { 0 };
+
+    // Initial-exec TLS needs no allocation of its own, so the counter can look at it
+    // from inside malloc.
+    __attribute__ ((tls_model ("initial-exec"))) thread_local int scopeDepth = 0;
+
+    inline void counted() noexcept
+    {
+        if (scopeDepth > 0)
+            calls.fetch_add (1, std::memory_order_relaxed);
+    }
+
+    void* allocateOrThrow (size_t size)
+    {
+        counted();
+
+        if (void* p = __libc_malloc (size == 0 ? 1 : size))
+            return p;
+
+        throw std::bad_alloc();
+    }
+
+    void* allocateAlignedOrThrow (size_t size, std::align_val_t alignment)
+    {
+        counted();
+
+        if (void* p = __libc_memalign ((size_t) alignment, size == 0 ? 1 : size))
+            return p;
+
+        throw std::bad_alloc();
+    }
+
+    void release (void* p) noexcept
+    {
+        counted();
+        __libc_free (p);
+    }
+}
+
+namespace AllocationCounter
+{
+    Scope::Scope() noexcept  { ++scopeDepth; }
+    Scope::~Scope()          { --scopeDepth; }
+
+    long long count() noexcept { return calls.load(); }
+    void reset() noexcept      { calls.store (0); }
+}
+
+//==============================================================================
+extern "C"
+{
+    void* malloc (size_t size)                  { counted(); return __libc_malloc (size); }
+    void* calloc (size_t count, size_t size)    { counted(); return __libc_calloc (count, size); }
+    void* realloc (void* p, size_t size)        { counted(); return __libc_realloc (p, size); }
+    void free (void* p)                         { counted(); __libc_free (p); }
+    void* memalign (size_t alignment, size_t size) { counted(); return __libc_memalign (alignment, size); }
+    void* aligned_alloc (size_t alignment, size_t size) { counted(); return __libc_memalign (alignment, size); }
+
+    int posix_memalign (void** result, size_t alignment, size_t size)
+    {
+        counted();
+
+        if (alignment % sizeof (void*) != 0 || (alignment & (alignment - 1)) != 0)
+            return EINVAL;
+
+        void* p = __libc_memalign (alignment, size);
+
+        if (p == nullptr)
+            return ENOMEM;
+
+        *result = p;
+        return 0;
+    }
+}
+
+//==============================================================================
+void* operator new (size_t size)                                    { return allocateOrThrow (size); }
+void* operator new[] (size_t size)                                  { return allocateOrThrow (size); }
+void* operator new (size_t size, const std::nothrow_t&) noexcept    { counted(); return __libc_malloc (size == 0 ? 1 : size); }
+void* operator new[] (size_t size, const std::nothrow_t&) noexcept  { counted(); return __libc_malloc (size == 0 ? 1 : size); }
+void* operator new (size_t size, std::align_val_t a)                { return allocateAlignedOrThrow (size, a); }
+void* operator new[] (size_t size, std::align_val_t a)              { return allocateAlignedOrThrow (size, a); }
+void* operator new (size_t size, std::align_val_t a, const std::nothrow_t&) noexcept   { counted(); return __libc_memalign ((size_t) a, size == 0 ? 1 : size); }
+void* operator new[] (size_t size, std::align_val_t a, const std::nothrow_t&) noexcept { counted(); return __libc_memalign ((size_t) a, size == 0 ? 1 : size); }
+
+void operator delete (void* p) noexcept                                     { release (p); }
+void operator delete[] (void* p) noexcept                                   { release (p); }
+void operator delete (void* p, size_t) noexcept                             { release (p); }
+void operator delete[] (void* p, size_t) noexcept                           { release (p); }
+void operator delete (void* p, const std::nothrow_t&) noexcept              { release (p); }
+void operator delete[] (void* p, const std::nothrow_t&) noexcept            { release (p); }
+void operator delete (void* p, std::align_val_t) noexcept                   { release (p); }
+void operator delete[] (void* p, std::align_val_t) noexcept                 { release (p); }
+void operator delete (void* p, size_t, std::align_val_t) noexcept           { release (p); }
+void operator delete[] (void* p, size_t, std::align_val_t) noexcept         { release (p); }
+void operator delete (void* p, std::align_val_t, const std::nothrow_t&) noexcept   { release (p); }
+void operator delete[] (void* p, std::align_val_t, const std::nothrow_t&) noexcept { release (p); }

@@ -435,11 +435,7 @@ TEST_F (Generation, OnlyAGenerationThatMadeASampleMarksTheKitModified)
     }
 
     // An edit made while a failing generation runs is still an edit.
-    const auto slowFailure = scripted::module ("z",
-        "    a = torch.ones(256, 256)\n"
-        "    for i in range(150):\n"
-        "        a = torch.tanh(torch.matmul(a, a) * 0.001)\n"
-        "    return a\n");
+    const auto slowFailure = scripted::slowModule ("a");
     scripted::ScopedModule failing (1, slowFailure);
     dirty.store (false);
     pad.generate (false);

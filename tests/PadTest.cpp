@@ -17,12 +17,7 @@ namespace
     /** A Kick generator that takes a while, so that a test can act while the pad is busy. */
     torch::jit::Module slowKickGenerator()
     {
-        return scripted::module ("z",
-            "    a = torch.ones(256, 256)\n"
-            "    for i in range(150):\n"
-            "        a = torch.tanh(torch.matmul(a, a) * 0.001)\n"
-            "    return self.value + a.sum() * 0.0\n",
-            scripted::spectrumOf (scripted::hit (2048, 0.5f), 2048));
+        return scripted::slowModule ("self.value + a.sum() * 0.0", scripted::spectrumOf (scripted::hit (2048, 0.5f), 2048));
     }
 }
 
@@ -229,11 +224,7 @@ TEST_F (PadTest, AFailedGenerationKeepsWhatTheMessageThreadSetMeanwhile)
     const auto latentBefore = pad.latent;
 
     // Slow, and then a result of the wrong shape: the generation fails.
-    const auto failing = scripted::module ("z",
-        "    a = torch.ones(256, 256)\n"
-        "    for i in range(150):\n"
-        "        a = torch.tanh(torch.matmul(a, a) * 0.001)\n"
-        "    return torch.zeros(4) + a.sum() * 0.0\n");
+    const auto failing = scripted::slowModule ("torch.zeros(4) + a.sum() * 0.0");
     scripted::ScopedModule replaced (0, failing);
 
     pad.generate (false);
@@ -260,11 +251,7 @@ TEST_F (PadTest, ARenameInTheLibraryWhileThePadGeneratesReachesWhatTheGeneration
     auto& pad = processor->getPad (0);
     generate (pad);
 
-    const auto slowFailure = scripted::module ("z",
-        "    a = torch.ones(256, 256)\n"
-        "    for i in range(150):\n"
-        "        a = torch.tanh(torch.matmul(a, a) * 0.001)\n"
-        "    return a\n");
+    const auto slowFailure = scripted::slowModule ("a");
 
     struct Case { const char* what; torch::jit::Module generator; bool succeeds; };
 

@@ -15,6 +15,16 @@ namespace scripted
         return m;
     }
 
+    torch::jit::Module slowModule (const std::string& result, const torch::Tensor& value)
+    {
+        return module ("z",
+            "    a = torch.ones(256, 256)\n"
+            "    for i in range(150):\n"
+            "        a = torch.tanh(torch.matmul(a, a) * 0.001)\n"
+            "    return " + result + "\n",
+            value);
+    }
+
     torch::jit::Module constantGenerator (const torch::Tensor& spectrum)
     {
         return module ("z", "    return self.value\n", spectrum);

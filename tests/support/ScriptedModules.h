@@ -19,6 +19,11 @@ namespace scripted
     torch::jit::Module module (const std::string& forwardSignature, const std::string& body,
                                const torch::Tensor& value = torch::zeros ({ 1 }));
 
+    /** A module that works for a while (matrix products, some hundred milliseconds)
+        before it returns the TorchScript expression result, so that a test can act
+        while a pad is busy. The expression may use self.value and the busy work's a. */
+    torch::jit::Module slowModule (const std::string& result, const torch::Tensor& value = torch::zeros ({ 1 }));
+
     /** A generator that always returns the given spectrum. */
     torch::jit::Module constantGenerator (const torch::Tensor& spectrum);
 

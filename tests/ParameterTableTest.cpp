@@ -106,7 +106,9 @@ TEST_F (ProcessorFixture, HostListsTheParametersPadByPadWithTheirRangesAndDefaul
         EXPECT_FLOAT_EQ (range.skew, row.skew);
 
         if (row.kind == Kind::Float)
+        {
             EXPECT_FLOAT_EQ (range.interval, row.interval);
+        }
 
         EXPECT_FLOAT_EQ (parameter->convertFrom0to1 (parameter->getDefaultValue()), row.defaultValue);
     }

@@ -196,7 +196,9 @@ TEST_F (LookAndFeelTest, TickedMenuItemIsOrangeWithoutATick)
         EXPECT_GE (text.getX(), 22) << "nothing is drawn in the tick's place";
 
         if (highlighted)
+        {
             EXPECT_EQ (image.getPixelAt (4, 12), highlight);
+        }
     }
 
     auto plain = blank (200, 24);

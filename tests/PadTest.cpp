@@ -276,7 +276,9 @@ TEST_F (PadTest, ARenameInTheLibraryWhileThePadGeneratesReachesWhatTheGeneration
         EXPECT_EQ (c.succeeds ? pad.history.back().sampleFile : pad.sampleFile, renamed);
 
         if (c.succeeds)
+        {
             EXPECT_TRUE (pad.sampleFile.isEmpty());
+        }
     }
 }
 

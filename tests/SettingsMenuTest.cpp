@@ -225,7 +225,7 @@ TEST_F (SettingsMenu, TicksWhatTheProfileHolds)
     EXPECT_EQ (ticked (RESET_MENU), juce::StringArray ({ "Yes" }));
 
     // A scaling the menu does not offer opens the window at 100 %, and the menu says so.
-    for (const juce::var stored : { juce::var (0), juce::var (-75), juce::var ("big"), juce::var (110) })
+    for (const juce::var& stored : { juce::var (0), juce::var (-75), juce::var ("big"), juce::var (110) })
     {
         profile().setValue (Profile::SCALING, stored);
         EXPECT_EQ (ticked (SCALING_MENU), juce::StringArray ({ "100%" })) << stored.toString();

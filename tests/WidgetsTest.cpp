@@ -32,10 +32,10 @@ namespace
 
         juce::Image paint (bool highlighted, bool down)
         {
-            juce::Image image (juce::Image::ARGB, this->getWidth(), this->getHeight(), true);
-            juce::Graphics g (image);
+            juce::Image canvas (juce::Image::ARGB, this->getWidth(), this->getHeight(), true);
+            juce::Graphics g (canvas);
             this->paintButton (g, highlighted, down);
-            return image;
+            return canvas;
         }
     };
 

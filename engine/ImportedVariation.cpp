@@ -1,5 +1,6 @@
 #include "ImportedVariation.h"
 
+#include "Finite.h"
 #include "ModelModules.h"
 
 #include <kissfft/kiss_fftr.h>
@@ -54,14 +55,6 @@ namespace
         return result;
     }
 
-    bool allFinite (const float* values, size_t count)
-    {
-        for (size_t i = 0; i < count; ++i)
-            if (! std::isfinite (values[i]))
-                return false;
-
-        return true;
-    }
 }
 
 int ImportedVariation::numSteps (int variationAmount) noexcept
@@ -159,7 +152,7 @@ bool ImportedVariation::varyOrThrow (Model& model, juce::AudioBuffer<float>& buf
     auto* state = x.data_ptr<float>();
     analyse (padded, state);
 
-    if (! allFinite (state, MEL_SIZE))
+    if (! velmora::allFinite (state, MEL_SIZE))
         return false;
 
     // Noise up to the first timestep of the last k inference steps.
@@ -218,7 +211,7 @@ bool ImportedVariation::varyOrThrow (Model& model, juce::AudioBuffer<float>& buf
     const auto audio = checkedResult (vocoder->forward ({ mel }), 3, { 1, 1, LENGTH })[0][0].narrow (0, 0, LENGTH).contiguous();
     const auto* samples = audio.data_ptr<float>();
 
-    if (! allFinite (samples, (size_t) LENGTH))
+    if (! velmora::allFinite (samples, (size_t) LENGTH))
         return false;
 
     buffer.setSize (1, LENGTH, false, false, true);

@@ -2,6 +2,7 @@
 
 #include "Constants.h"
 #include "Core.h"
+#include "Finite.h"
 #include "ProcessedSampleStream.h"
 #include "Profile.h"
 #include "WavFileWriter.h"
@@ -645,8 +646,7 @@ namespace
 
     bool isFinite (const juce::AudioBuffer<float>& buffer)
     {
-        const float* samples = buffer.getReadPointer (0);
-        return std::all_of (samples, samples + buffer.getNumSamples(), [] (float x) { return std::isfinite (x); });
+        return velmora::allFinite (buffer.getReadPointer (0), (size_t) buffer.getNumSamples());
     }
 
     /** The first channel of the file as 16384 samples at 44100 Hz, or nothing when

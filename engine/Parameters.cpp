@@ -2,6 +2,7 @@
 
 #include "Constants.h"
 #include "Core.h"
+#include "Finite.h"
 #include "Pad.h"
 #include "StateCoding.h"
 
@@ -256,7 +257,7 @@ namespace
 
         // NaN or infinity would stay in the latent through every later mixture and
         // reach the generator: such a pad starts again from fresh noise.
-        if (! std::all_of (vector.begin(), vector.end(), [] (float value) { return std::isfinite (value); }))
+        if (! velmora::allFinite (vector.data(), vector.size()))
         {
             pad.latent.clear();
             return;

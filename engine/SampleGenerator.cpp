@@ -1,12 +1,12 @@
 #include "SampleGenerator.h"
 
 #include "Core.h"
+#include "Finite.h"
 #include "ImportedVariation.h"
 #include "InverseStft.h"
 #include "ModelModules.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace
 {
@@ -32,18 +32,13 @@ namespace
         return { data, data + flat.numel() };
     }
 
-    bool allFinite (const float* values, size_t count)
-    {
-        return std::all_of (values, values + count, [] (float value) { return std::isfinite (value); });
-    }
-
     /** A latent from a damaged file may hold vectors of another size, or NaN and
         infinity, which every later mixture would keep (NaN times 0 is NaN); the
         generators cannot use either, so such a pad starts again from fresh noise. */
     void dropMalformedLatent (Pad::Latent& latent)
     {
         for (auto& vector : latent)
-            if ((int) vector.size() != SampleGenerator::LATENT_SIZE || ! allFinite (vector.data(), vector.size()))
+            if ((int) vector.size() != SampleGenerator::LATENT_SIZE || ! velmora::allFinite (vector.data(), vector.size()))
             {
                 latent.clear();
                 return;
@@ -108,13 +103,13 @@ namespace
             const auto spectrum = callGenerator (*generator, pad.latent, fftSize);
 
             // Nothing that is not finite may become a sound: it would reach the buses.
-            if (! allFinite (spectrum.data_ptr<float>(), (size_t) spectrum.numel()))
+            if (! velmora::allFinite (spectrum.data_ptr<float>(), (size_t) spectrum.numel()))
                 return false;
 
             const float peak = SampleGenerator::render (spectrum.data_ptr<float>(), fftSize, back);
 
             // Finite bins can still sum to infinity, which the peak limit turns into NaN.
-            if (! allFinite (back.getReadPointer (0), (size_t) back.getNumSamples()))
+            if (! velmora::allFinite (back.getReadPointer (0), (size_t) back.getNumSamples()))
                 return false;
 
             const bool quiet = (double) a < RETRY_BELOW_AMOUNT && peak < QUIET_PEAK;

@@ -474,13 +474,10 @@ void Core::announcePendingChanges()
     for (auto& pad : pads)
     {
         pad->releaseRetiredSamples();
-
-        if (pad->pendingChanges.exchange (0) != 0)
-            pad->sendChangeMessage();
+        pad->sendPendingChange();
     }
 
-    if (sequencer.pendingChanges.exchange (0) != 0)
-        sequencer.sendChangeMessage();
+    sequencer.sendPendingChange();
 }
 
 //==============================================================================

@@ -278,18 +278,6 @@ void Pad::releaseRetiredProcessedAhead()
                 list.end());
 }
 
-void Pad::announceChange()
-{
-    const bool mayPost = ! Core::isInAudioCallback()
-                      && (juce::MessageManager::existsAndIsCurrentThread()
-                          || juce::Thread::getCurrentThread() == static_cast<const juce::Thread*> (this));
-
-    if (mayPost)
-        sendChangeMessage();
-    else
-        pendingChanges.fetch_add (1);
-}
-
 std::array<float, 4> Pad::getEnvelope() const noexcept
 {
     return { envelope[0].load(), envelope[1].load(), envelope[2].load(), envelope[3].load() };

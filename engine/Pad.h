@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DeferredChangeBroadcaster.h"
 #include "FileExporter.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -45,7 +46,7 @@ class Core;
     Fields that the audio thread or a pad thread reads while the message thread writes
     them (bus, envelope, instrument, genre, auditionAfterGenerate) are atomic.
 */
-class Pad : public juce::ChangeBroadcaster,
+class Pad : public DeferredChangeBroadcaster,
             public FileExporter,
             private juce::Thread
 {
@@ -231,7 +232,7 @@ public:
         host's thread that automates mute or solo) nothing is posted: the change is
         counted, and Core::announcePendingChanges sends the message on the message
         thread. Any thread; no allocation on the audio thread. */
-    void announceChange();
+    void announceChange() { DeferredChangeBroadcaster::announceChange (this); }
 
     /** What a generation was started with; read by the generation on the pad's thread,
         written only while the pad is idle. */
@@ -270,10 +271,6 @@ public:
     juce::AudioBuffer<float> imported;
     Latent latent;
     std::atomic<float> envelope[4] = { 0.0f, 0.0f, 0.0f, 1.0f };
-
-    /** Changes counted by announceChange and not yet announced; Core::announcePendingChanges
-        takes them. */
-    std::atomic<unsigned int> pendingChanges { 0 };
 
     /** Set by a trigger that found no fitting processed form; the builder takes it. */
     std::atomic<bool> processedAheadWanted { false };

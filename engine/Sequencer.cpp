@@ -310,14 +310,6 @@ void Sequencer::fireStep()
     announceChange();
 }
 
-void Sequencer::announceChange()
-{
-    if (! Core::isInAudioCallback() && juce::MessageManager::existsAndIsCurrentThread())
-        sendChangeMessage();
-    else
-        pendingChanges.fetch_add (1);
-}
-
 //==============================================================================
 juce::StringArray Sequencer::generateFiles (int mode)
 {

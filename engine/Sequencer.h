@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DeferredChangeBroadcaster.h"
 #include "FileExporter.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -27,7 +28,7 @@ class Core;
     never the other way round (processSample triggers pads under lock, and turnOff
     fades the voices under both).
 */
-class Sequencer : public juce::ChangeBroadcaster,
+class Sequencer : public DeferredChangeBroadcaster,
                   public FileExporter
 {
 public:
@@ -128,11 +129,6 @@ public:
         most one due step through Core::noteOn. The caller holds lock. */
     void processSample();
 
-    /** Tells the sequencer's viewers that it changed: a change message on the message
-        thread outside the audio callback; anywhere else the change is counted in
-        pendingChanges for Core::announcePendingChanges. Any thread. */
-    void announceChange();
-
     //==============================================================================
     Core& core;
 
@@ -151,9 +147,6 @@ public:
     std::vector<std::vector<StepNote>> steps;
     std::vector<RepeatNote> pending;   ///< in order of creation; capacity MAX_PENDING
     std::mutex lock;
-
-    /** Changes counted by announceChange and not yet announced. */
-    std::atomic<unsigned int> pendingChanges { 0 };
 
 private:
     double beatsPerSample() const;

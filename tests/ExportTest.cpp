@@ -59,8 +59,6 @@ class Export : public ProcessorFixture
 protected:
     void SetUp() override
     {
-        // An empty export folder for each test, also when they share one home.
-        velmora::USER_EXPORT_DIRECTORY.deleteRecursively();
         ProcessorFixture::SetUp();
 
         for (int i = 0; i < velmora::NUM_PADS; ++i)

@@ -234,19 +234,12 @@ namespace statetest
         return out.getMemoryBlock();
     }
 
-    /** Each case starts from empty user and machine-wide folders, also when one
-        program runs them all, and ends with its processor gone. */
+    /** Each case starts from empty user and machine-wide folders (the test programs'
+        main empties the home before every case) and ends with its processor gone. */
     class FreshFolders : public testing::Test
     {
     protected:
-        void SetUp() override { clearFolders(); }
-        void TearDown() override { processor.reset(); clearFolders(); }
-
-        static void clearFolders()
-        {
-            velmora::USER_DIRECTORY.deleteRecursively();
-            velmora::COMMON_DIRECTORY.deleteRecursively();
-        }
+        void TearDown() override { processor.reset(); }
 
         std::unique_ptr<VelmoraAudioProcessor> processor;
     };

@@ -84,6 +84,7 @@ PresetLoadPanel::PresetLoadPanel (Core& engine, juce::AudioProcessorValueTreeSta
     header.addColumn ("Bpm", BPM, 77, 30, -1, sortable);
     header.addColumn ("Date", DATE, 67, 30, -1, sortable);
     header.addColumn ("", ACTION, 39, 30, -1, fixed);
+    sortedColumn = NAME;
     header.setSortColumnId (sortedColumn, sortedForwards);
     table.setRowHeight (30);
     table.getViewport()->setScrollBarThickness (5);

@@ -68,8 +68,9 @@ public:
 private:
     void changeListenerCallback (juce::ChangeBroadcaster* source) override;
 
-    /** The sort order that the header last announced: by name, forwards, at first. */
-    int sortedColumn = 2;
+    /** The sort order that the header last announced; the constructor's own, by name
+        and forwards, at first. */
+    int sortedColumn = 0;
     bool sortedForwards = true;
 
     void showPreset (const Parameters::Preset& preset);

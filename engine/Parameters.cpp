@@ -862,6 +862,11 @@ bool Parameters::saveSample (Pad& pad)
 
 bool Parameters::deleteSample (const juce::File& file)
 {
+    return removeSample (file, true);
+}
+
+bool Parameters::removeSample (const juce::File& file, bool fromDisk)
+{
     const auto deleted = file; // the caller's file may be the entry that goes
 
     {
@@ -871,7 +876,7 @@ bool Parameters::deleteSample (const juce::File& file)
         if (entry == samples.end())
             return false;
 
-        if (entry->file.existsAsFile() && ! entry->file.deleteFile())
+        if (fromDisk && entry->file.existsAsFile() && ! entry->file.deleteFile())
             return false;
 
         samples.erase (entry);
@@ -882,6 +887,75 @@ bool Parameters::deleteSample (const juce::File& file)
         sampleFileMoved (deleted, {});
 
     return true;
+}
+
+namespace
+{
+    /** Whether a stored pad element holds this sound. Both sides are compared in the
+        16-bit coding of the files: a saved file holds the pad's sound rounded to it,
+        and a loaded pad holds exactly the file's values. The stored side is coded
+        again, so that a file written elsewhere (a -32768, a stray odd byte) still
+        counts as the sound it loads as. */
+    bool holdsSound (const juce::XmlElement& padElement, const juce::AudioBuffer<float>& sound)
+    {
+        const auto stored = StateCoding::decodeSamples (padElement.getStringAttribute ("sample"));
+        juce::AudioBuffer<float> storedSound (1, (int) stored.size());
+
+        if (! stored.empty())
+            storedSound.copyFrom (0, 0, stored.data(), (int) stored.size());
+
+        return StateCoding::encodeSamples (storedSound) == StateCoding::encodeSamples (sound);
+    }
+}
+
+bool Parameters::deletePadSample (Pad& pad)
+{
+    // While the pad generates, the sound to compare with is about to be replaced.
+    if (pad.isBusy())
+        return false;
+
+    const auto path = pad.sampleFile;
+    pad.sampleFile.clear();
+
+    if (! juce::File::isAbsolutePath (path))
+        return false;
+
+    const juce::File file (path);
+
+    {
+        std::lock_guard<std::mutex> guard (libraryLock);
+
+        if (findSample (file) == samples.end())
+            return false;
+    }
+
+    // Gone already: the entry goes too, as a delete of a vanished file does, but
+    // nothing is deleted, so a file that appears meanwhile under this name stays.
+    if (! file.existsAsFile())
+    {
+        removeSample (file, false);
+        return false;
+    }
+
+    // Another instance, another program or the user may have given the name to
+    // another sound since this pad took it: only the pad's own sound is deleted.
+    const auto root = StateCoding::parseFile (file);
+    const bool padElement = root != nullptr && root->hasTagName (PAD_TAG);
+
+    if (padElement && holdsSound (*root, pad.liveSample()))
+        return deleteSample (file);
+
+    // The file stays, and so does its entry, which now shows what the file holds.
+    if (padElement)
+    {
+        std::lock_guard<std::mutex> guard (libraryLock);
+        auto entry = findSample (file);
+
+        if (entry != samples.end())
+            readLibraryEntry (*root, *entry);
+    }
+
+    return false;
 }
 
 bool Parameters::renameSample (const juce::File& file, const juce::String& newName)

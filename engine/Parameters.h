@@ -172,6 +172,16 @@ public:
         cannot be deleted keeps its entry, and false is returned. */
     bool deleteSample (const juce::File& file);
 
+    /** Takes the pad's sound out of the library (the pad panel's star switched off):
+        the file that Pad::sampleFile names is deleted with its entry, as deleteSample
+        does, only while it still holds the pad's live sound. A file that has since
+        come to hold another sound (another instance or program reused its name, or
+        it was replaced from outside) or cannot be read stays, and so does its entry;
+        a file that is gone loses its entry. The pad's reference is dropped in every
+        case; while the pad generates nothing changes. Nothing happens to the library
+        when the pad names no entry of it. True when the file was deleted. */
+    bool deletePadSample (Pad& pad);
+
     /** Writes the pad as a new sample file at the front of the library; false (and
         no entry) when the file could not be written or the pad is generating, whose
         live sound is about to be replaced. */
@@ -227,6 +237,10 @@ private:
     juce::String newPresetFileName() const;
     void loadSequencerXml (const juce::XmlElement& element, Core& core);
     std::vector<Sample>::iterator findSample (const juce::File& file);
+
+    /** Drops an entry and tells sampleFileMoved; with fromDisk also deletes its file,
+        and keeps the entry when that fails. False when there is no entry or it stays. */
+    bool removeSample (const juce::File& file, bool fromDisk);
 
     /** Library files whose overview the "parameters" thread has not read yet; under libraryLock. */
     std::vector<juce::File> overviewsToRead;

@@ -2,6 +2,7 @@
 #include "ProcessorFixture.h"
 #include "TestHome.h"
 #include "engine/Model.h"
+#include "engine/StateCoding.h"
 #include "ui/ExportCustomComponent.h"
 #include "ui/PadPanel.h"
 #include "ui/PadSamplePanel.h"
@@ -355,6 +356,29 @@ TEST_F (PadPanelTest, TheStarSavesTheSoundToTheLibraryAndDeletesExactlyThatFileA
     EXPECT_EQ (processor->parameters.samples.front().file, other);
     EXPECT_EQ (sampleFiles().size(), files);
     EXPECT_TRUE (other.existsAsFile());
+}
+
+TEST_F (PadPanelTest, UnstarringLeavesAFileThatNoLongerHoldsThePadsSound)
+{
+    auto& p = makePanel();
+    p.favoriteButton.triggerClick();
+    pumpMessages (20);
+    ASSERT_TRUE (p.favoriteButton.getToggleState());
+    const juce::File saved (pad().sampleFile);
+    const auto entries = processor->parameters.samples.size();
+
+    // Another program, or the same name given to another sound, replaced the file.
+    auto& other = processor->getPad (0);
+    PadSamples::makeLive (other, PadSamples::hit (4000));
+    ASSERT_TRUE (StateCoding::writeDocument (*Parameters::createPadXml (other), saved));
+
+    p.favoriteButton.triggerClick();
+    pumpMessages (20);
+
+    EXPECT_FALSE (p.favoriteButton.getToggleState());
+    EXPECT_TRUE (pad().sampleFile.isEmpty());
+    EXPECT_TRUE (saved.existsAsFile()) << "another sound's file is not the pad's to delete";
+    EXPECT_EQ (processor->parameters.samples.size(), entries);
 }
 
 TEST_F (PadPanelTest, TheStarIsRefusedWhileThePadGenerates)

@@ -62,6 +62,32 @@ namespace
             return std::regex_match (text.toStdString(), std::regex (pattern));
         }
 
+        /** A sound off the 16-bit grid, as a generated one is: a file holds it rounded. */
+        static juce::AudioBuffer<float> offGridSample (int length, double cycles)
+        {
+            juce::AudioBuffer<float> buffer (1, length);
+
+            for (int i = 0; i < length; ++i)
+                buffer.setSample (0, i, 0.7f * (float) std::sin (juce::MathConstants<double>::twoPi * cycles * i / length) + 1.0e-6f);
+
+            return buffer;
+        }
+
+        /** Stars a pad in a library: saves its sound under a name of the test's own. */
+        static juce::File star (Parameters& library, Pad& pad, const juce::String& name)
+        {
+            EXPECT_TRUE (library.saveSample (pad));
+            EXPECT_TRUE (library.renameSample (juce::File (pad.sampleFile), name));
+            return juce::File (pad.sampleFile);
+        }
+
+        static bool lists (Parameters& library, const juce::File& file)
+        {
+            std::lock_guard<std::mutex> guard (library.libraryLock);
+            return std::any_of (library.samples.begin(), library.samples.end(),
+                                [&file] (const Parameters::Sample& entry) { return entry.file == file; });
+        }
+
     };
 
     /** Makes a file that cannot be deleted while the guard lives: immutable for root,
@@ -398,4 +424,111 @@ TEST_F (SampleLibrary, AnUnreadableSampleFileChangesNothing)
     EXPECT_EQ (pad.liveSample().getNumSamples(), 100);
     EXPECT_EQ (pad.sampleFile, "/before");
     EXPECT_EQ (pad.instrument, 0);
+}
+
+TEST_F (SampleLibrary, UnstarringDeletesThePadsFileOnlyWhileItHoldsThePadsSound)
+{
+    start();
+    auto& saver = processor->getPad (0);
+    auto& loader = processor->getPad (1);
+    auto& other = processor->getPad (2);
+    setLiveSample (other, offGridSample (700, 9.0));
+    other.instrument = 5;
+
+    enum class Since { untouched, replacedBySound, replacedByText, removed };
+
+    const struct
+    {
+        const char* what;
+        Since since;
+        bool deleted;
+        bool listed;
+    } cases[] = {
+        { "untouched", Since::untouched, true, false },
+        { "replaced from outside by another sound", Since::replacedBySound, false, true },
+        { "replaced from outside by a file that is no sample", Since::replacedByText, false, true },
+        { "removed from outside", Since::removed, false, false },
+    };
+
+    int n = 0;
+
+    for (const auto& c : cases)
+    {
+        // Once as the pad that saved the file, once as a pad that loaded it.
+        for (const bool loaded : { false, true })
+        {
+            SCOPED_TRACE (juce::String (c.what) + (loaded ? ", after a load" : ", after a save"));
+            setLiveSample (saver, offGridSample (900, 3.0 + n));
+            saver.instrument = 0;
+            const auto file = star (parameters(), saver, "Case" + juce::String (n++));
+            auto& pad = loaded ? loader : saver;
+
+            if (loaded)
+            {
+                setLiveSample (loader, gridSample (100, 1));
+                Parameters::loadSample (loader, file);
+                ASSERT_EQ (loader.sampleFile, file.getFullPathName());
+            }
+
+            const auto otherSound = Parameters::createPadXml (other);
+
+            if (c.since == Since::replacedBySound)
+            {
+                ASSERT_TRUE (StateCoding::writeDocument (*otherSound, file));
+            }
+            else if (c.since == Since::replacedByText)
+            {
+                ASSERT_TRUE (file.replaceWithText ("not a sample"));
+            }
+            else if (c.since == Since::removed)
+            {
+                ASSERT_TRUE (file.deleteFile());
+            }
+
+            EXPECT_EQ (parameters().deletePadSample (pad), c.deleted);
+            EXPECT_EQ (pad.sampleFile, "");
+            EXPECT_EQ (lists (parameters(), file), c.listed);
+            EXPECT_EQ (file.existsAsFile(), c.since == Since::replacedBySound || c.since == Since::replacedByText);
+
+            if (c.since == Since::replacedBySound)
+            {
+                auto root = StateCoding::parseFile (file);
+                ASSERT_NE (root, nullptr);
+                EXPECT_EQ (root->getStringAttribute ("sample"), otherSound->getStringAttribute ("sample"));
+
+                const auto listed = entries();
+                const auto entry = std::find_if (listed.begin(), listed.end(), [&file] (auto& e) { return e.file == file; });
+                ASSERT_NE (entry, listed.end());
+                EXPECT_EQ (entry->instrument, 5) << "the entry shows what the file now holds";
+            }
+        }
+    }
+}
+
+TEST_F (SampleLibrary, UnstarringInOneInstanceSparesTheSoundAnotherInstanceGaveTheName)
+{
+    // Two instances of the plug-in in one host share the library folder, each with a
+    // list of its own, read when it starts.
+    VelmoraAudioProcessor b;
+    auto& padOfB = b.getPad (4);
+    setLiveSample (padOfB, offGridSample (900, 4.0));
+    const auto file = star (b.parameters, padOfB, "Shared");
+
+    const auto othersFile = writeSampleFile ("Other.sample", 3, 600);
+    start(); // instance A lists both files
+    auto& a = parameters();
+
+    // A deletes B's favourite and gives its name to another sound.
+    ASSERT_TRUE (a.deleteSample (file));
+    ASSERT_TRUE (a.renameSample (othersFile, "Shared"));
+    const auto soundOfA = StateCoding::parseFile (file)->getStringAttribute ("sample");
+    ASSERT_EQ (padOfB.sampleFile, file.getFullPathName()) << "B has not heard of it";
+
+    EXPECT_FALSE (b.parameters.deletePadSample (padOfB));
+
+    ASSERT_TRUE (file.existsAsFile());
+    EXPECT_EQ (StateCoding::parseFile (file)->getStringAttribute ("sample"), soundOfA);
+    EXPECT_EQ (padOfB.sampleFile, "");
+    EXPECT_TRUE (lists (a, file));
+    EXPECT_TRUE (lists (b.parameters, file)) << "the file is there, and B lists what it holds";
 }

@@ -485,10 +485,7 @@ void PadPanel::favoriteToggled()
     }
     else
     {
-        if (juce::File::isAbsolutePath (pad.sampleFile))
-            parameters.deleteSample (juce::File (pad.sampleFile));
-
-        pad.sampleFile.clear();
+        parameters.deletePadSample (pad);
     }
 
     samplePanel.update();

@@ -14,10 +14,23 @@
 
 #include <unistd.h>
 
-/** Names the format in test output in place of its bytes. */
+/** Names the format and the problem in test output in place of their bytes. */
 void PrintTo (HostedPlugin::Format format, std::ostream* out)
 {
     *out << HostedPlugin::nameOf (format);
+}
+
+void PrintTo (HostedPlugin::Problem problem, std::ostream* out)
+{
+    switch (problem)
+    {
+        case HostedPlugin::Problem::none:                    *out << "none"; break;
+        case HostedPlugin::Problem::noBundle:                *out << "noBundle"; break;
+        case HostedPlugin::Problem::nothingInBundle:         *out << "nothingInBundle"; break;
+        case HostedPlugin::Problem::shadowedByInstalledCopy: *out << "shadowedByInstalledCopy"; break;
+        case HostedPlugin::Problem::uriNotListed:            *out << "uriNotListed"; break;
+        case HostedPlugin::Problem::notDescribed:            *out << "notDescribed"; break;
+    }
 }
 
 namespace
@@ -123,7 +136,13 @@ protected:
     void SetUp() override
     {
         plugin = std::make_unique<HostedPlugin> (GetParam(), HostEnvironment::prefix());
-        ASSERT_NE (plugin->description(), nullptr) << plugin->problem().toStdString();
+
+        // Only a copy that the framework loads before ours is a reason to skip, not a fault:
+        // the build under test cannot be reached on such a machine.
+        if (plugin->problem() == HostedPlugin::Problem::shadowedByInstalledCopy)
+            GTEST_SKIP() << plugin->problemText().toStdString();
+
+        ASSERT_NE (plugin->description(), nullptr) << plugin->problemText().toStdString();
     }
 
     void TearDown() override
@@ -385,6 +404,57 @@ INSTANTIATE_TEST_SUITE_P (Formats, InstalledPlugin, testing::Values (Format::vst
                           [] (const testing::TestParamInfo<Format>& info) { return HostedPlugin::nameOf (info.param).toStdString(); });
 
 //==============================================================================
+TEST (Installation, OnlyAShadowingCopySkipsTheLv2Cases)
+{
+    const auto prefix = HostEnvironment::prefix();
+
+    // On a machine with Velmora installed the table's own rows cannot be told apart.
+    if (const HostedPlugin before (Format::lv2, prefix); before.problem() == HostedPlugin::Problem::shadowedByInstalledCopy)
+        GTEST_SKIP() << before.problemText().toStdString();
+
+    // A copy of the staged bundle in the test home's ~/.lv2 stands for an installed
+    // Velmora, under another folder name: the framework's LV2 format always loads that
+    // folder first, and finds the plug-in by its URI.
+    const auto copy = juce::File ("~/.lv2").getChildFile ("Velmora-copy.lv2");
+    const auto nowhere = juce::File ("~").getChildFile ("no-installation");
+
+    struct Case
+    {
+        const char* what;
+        Format format;
+        juce::File prefix;
+        bool copyInHome;
+        HostedPlugin::Problem expected;
+    };
+
+    const Case cases[] = {
+        { "the staged LV2 alone", Format::lv2, prefix, false, HostedPlugin::Problem::none },
+        { "a copy in ~/.lv2", Format::lv2, prefix, true, HostedPlugin::Problem::shadowedByInstalledCopy },
+        { "no LV2 bundle", Format::lv2, nowhere, false, HostedPlugin::Problem::uriNotListed },
+        { "no VST3 bundle", Format::vst3, nowhere, false, HostedPlugin::Problem::noBundle },
+        { "the VST3 beside a copy in ~/.lv2", Format::vst3, prefix, true, HostedPlugin::Problem::none },
+    };
+
+    struct RemoveCopy { juce::File bundle; ~RemoveCopy() { bundle.deleteRecursively(); } } removeCopy { copy };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        copy.deleteRecursively();
+
+        if (c.copyInHome)
+            ASSERT_TRUE (copy.createDirectory() && HostedPlugin::bundleOf (Format::lv2, prefix).copyDirectoryTo (copy));
+
+        const HostedPlugin plugin (c.format, c.prefix);
+        EXPECT_EQ (plugin.problem(), c.expected) << plugin.problemText();
+        EXPECT_EQ (plugin.description() != nullptr, c.expected == HostedPlugin::Problem::none);
+
+        if (c.expected == HostedPlugin::Problem::shadowedByInstalledCopy)
+            EXPECT_EQ (plugin.problemText(), "an installed Velmora in " + copy.getParentDirectory().getFullPathName()
+                                                 + " shadows the build under test");
+    }
+}
+
 TEST (Installation, PutsEveryPartWhereHostsAndTheProgramLook)
 {
     const auto prefix = HostEnvironment::prefix();

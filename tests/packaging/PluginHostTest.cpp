@@ -40,6 +40,7 @@ namespace
     constexpr int NUM_PADS = 8;
     constexpr int FIRST_NOTE = 36;
     constexpr int NUM_OUTPUT_BUSES = 9;
+    constexpr const char* STATE_ROOT = "Velmora";
 
     //==============================================================================
     /** What a host should list for one parameter: its identifier, name and default as
@@ -111,6 +112,15 @@ namespace
         return true;
     }
 
+    /** The first words of the request a proxy gets for the update check: a tunnel
+        to the update server's host, at its port (443 unless it names one). */
+    juce::String updateServerTunnel()
+    {
+        const juce::URL server (VELMORA_UPDATE_SERVER);
+        const int port = server.getPort() != 0 ? server.getPort() : 443;
+        return "CONNECT " + server.getDomain() + ":" + juce::String (port) + " ";
+    }
+
     std::vector<OfflineRender::Note> everyPad (int spacing, juce::uint8 velocity = 110)
     {
         std::vector<OfflineRender::Note> notes;
@@ -126,6 +136,26 @@ namespace
         juce::MemoryBlock block;
         instance.getStateInformation (block);
         return block;
+    }
+
+    /** The plug-in's own block inside a host's state is there and is the plug-in's
+        state document: its binary XML with the plug-in's root element. */
+    testing::AssertionResult holdsPluginState (Format format, const juce::MemoryBlock& hostState)
+    {
+        const auto block = HostStateBlock::extract (format, hostState);
+
+        if (block.isEmpty())
+            return testing::AssertionFailure() << "the host state holds no plug-in block";
+
+        const auto xml = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
+
+        if (xml == nullptr)
+            return testing::AssertionFailure() << "the plug-in block of " << block.getSize() << " bytes is no XML document";
+
+        if (! xml->hasTagName (STATE_ROOT))
+            return testing::AssertionFailure() << "the plug-in block's root is <" << xml->getTagName() << ">";
+
+        return testing::AssertionSuccess();
     }
 }
 
@@ -296,7 +326,7 @@ TEST_P (InstalledPlugin, RestoresItsStateIntoASecondInstance)
     OfflineRender::render (*first, 44100.0, 512, 4096, everyPad (256));
     pumpMessages (50);
     const auto saved = stateOf (*first);
-    ASSERT_GT (saved.getSize(), 0u);
+    ASSERT_TRUE (holdsPluginState (GetParam(), saved));
     EXPECT_FALSE (saved == untouched) << "the changed parameters reached the saved state";
 
     second->setStateInformation (saved.getData(), (int) saved.getSize());
@@ -355,7 +385,7 @@ TEST_P (InstalledPlugin, StaysFiniteUnderRandomParametersAndStates)
 
         const auto output = OfflineRender::render (*instance, 48000.0, 256, 9600, everyPad (1200));
         ASSERT_TRUE (OfflineRender::allFinite (output)) << "random state, round " << round;
-        EXPECT_GT (stateOf (*instance).getSize(), 0u) << "round " << round;
+        EXPECT_TRUE (holdsPluginState (GetParam(), stateOf (*instance))) << "round " << round;
     }
 }
 
@@ -380,12 +410,13 @@ TEST_P (InstalledPlugin, OpensAndClosesItsWindowWithoutLeavingTheMachine)
         EXPECT_EQ (editor->getWidth(), 1000);
         EXPECT_EQ (editor->getHeight(), 512);
 
-        // The window's update check went to the loopback proxy, and only there.
+        // The window's update check reached the loopback proxy, which the proxy settings
+        // name, and asked it for a tunnel to the update server's host and port.
         EXPECT_TRUE (pumpUntil ([] { return ! HostEnvironment::proxy().requestLines().isEmpty(); }, 10000))
             << "the window made no update check";
 
         for (const auto& line : HostEnvironment::proxy().requestLines())
-            EXPECT_TRUE (line.startsWith ("CONNECT ") || line.startsWith ("GET http")) << line;
+            EXPECT_TRUE (line.startsWith (updateServerTunnel())) << line;
 
         window.clearContentComponent();
         window.setVisible (false);
@@ -393,7 +424,11 @@ TEST_P (InstalledPlugin, OpensAndClosesItsWindowWithoutLeavingTheMachine)
         pumpMessages (200);
     }
 
-    EXPECT_TRUE (instance->hasEditor());
+    // The framework's VST3 host answers hasEditor() by making a fresh view: the plug-in
+    // still makes one after its window has gone. (The LV2 host only reads the UI's
+    // description, which the window above already needed.)
+    if (isVst3())
+        EXPECT_TRUE (instance->hasEditor()) << "no view after the window closed";
 
     // The instance goes on playing after its window closed.
     const auto output = OfflineRender::render (*instance, 44100.0, 512, 8192, everyPad (1024));

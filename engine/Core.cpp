@@ -325,8 +325,12 @@ namespace
         std::vector<Core::HeldTrigger>* held = nullptr;
     };
 
-    thread_local TriggerHold triggerHold;
-    thread_local bool inAudioCallback = false;
+    // Initial-exec, not the shared objects' default: a dynamic thread-local is allocated
+    // on its first touch on each thread, and a host's audio threads are new whenever it
+    // restarts its engine. One such variable makes the whole plug-in library static-TLS,
+    // so the framework's own thread-locals in it need no allocation either.
+    [[gnu::tls_model ("initial-exec")]] thread_local TriggerHold triggerHold;
+    [[gnu::tls_model ("initial-exec")]] thread_local bool inAudioCallback = false;
 
     bool isPlayable (const Pad::SharedSample& sample) noexcept
     {

@@ -148,8 +148,7 @@ bool Core::copyPad (int from, int to)
     // un-starring delete the other's favourite.
     target.sampleFile.clear();
 
-    for (int point = 0; point < 4; ++point)
-        target.envelope[point] = source.envelope[point].load();
+    target.setEnvelope (source.getEnvelope());
 
     for (auto block : SOUND_PARAMETER_BLOCKS)
     {
@@ -189,8 +188,9 @@ bool Core::swapPads (int a, int b)
     first.bus = second.bus.exchange (first.bus.load());
     std::swap (first.sampleFile, second.sampleFile); // each library file goes with its sound
 
-    for (int point = 0; point < 4; ++point)
-        first.envelope[point] = second.envelope[point].exchange (first.envelope[point].load());
+    const auto envelopeOfFirst = first.getEnvelope();
+    first.setEnvelope (second.getEnvelope());
+    second.setEnvelope (envelopeOfFirst);
 
     for (auto block : SOUND_PARAMETER_BLOCKS)
     {

@@ -346,8 +346,9 @@ protected:
     Sound soundOf (int index)
     {
         auto& pad = processor->getPad (index);
+        const auto envelope = pad.getEnvelope();
         Sound sound { live (pad), PadSamples::channel (pad.imported), pad.latent, pad.instrument, pad.bus,
-                      { std::begin (pad.envelope), std::end (pad.envelope) }, {}, {}, {} };
+                      { envelope.begin(), envelope.end() }, {}, {}, {} };
 
         for (auto id : SOUND_PARAMETERS)
             sound.parameters.push_back (param (Parameters::forPad (id, index)));
@@ -475,7 +476,7 @@ TEST_F (PadTest, EnvelopeValuesAreClampedToTheSample)
                           Case { Pad::FADE_IN, 0.25f, 0.25f }, Case { Pad::FADE_OUT, 1.0f, 1.0f } })
     {
         pad.setEnvelope (c.point, c.value);
-        EXPECT_EQ (pad.envelope[c.point], c.stored) << "value " << c.value;
+        EXPECT_EQ (pad.getEnvelope()[c.point], c.stored) << "value " << c.value;
     }
 }
 

@@ -22,6 +22,12 @@ juce::File HostedPlugin::bundleOf (Format f, const juce::File& prefix)
                              : prefix.getChildFile ("lib/lv2/Velmora.lv2");
 }
 
+juce::File HostedPlugin::libraryOf (Format f, const juce::File& prefix)
+{
+    return f == Format::vst3 ? bundleOf (f, prefix).getChildFile ("Contents/x86_64-linux/Velmora.so")
+                             : bundleOf (f, prefix).getChildFile ("libVelmora.so");
+}
+
 void HostedPlugin::fail (Problem problem, const juce::String& text)
 {
     whyNotFound = problem;

@@ -44,6 +44,9 @@ public:
     /** Where the installation puts each bundle, below the prefix. */
     static juce::File bundleOf (Format format, const juce::File& prefix);
 
+    /** The plug-in's shared object inside its bundle, below the prefix. */
+    static juce::File libraryOf (Format format, const juce::File& prefix);
+
     static constexpr const char* LV2_URI = "https://tarnwick.example/plugins/velmora";
 
 private:

@@ -1,5 +1,6 @@
 // Loads the installed VST3 and LV2 bundles as a plug-in host does and checks what
 // hosts rely on: identity, buses, parameters, sound, state, robustness, the window.
+#include "HeapCallCount.h"
 #include "HostEnvironment.h"
 #include "HostStateBlock.h"
 #include "HostedPlugin.h"
@@ -9,8 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <functional>
 #include <map>
+#include <mutex>
 #include <random>
+#include <thread>
 
 #include <unistd.h>
 
@@ -157,6 +162,67 @@ namespace
 
         return testing::AssertionSuccess();
     }
+
+    juce::AudioProcessorParameter* parameterNamed (juce::AudioPluginInstance& instance, const juce::String& name)
+    {
+        for (auto* p : instance.getParameters())
+            if (p->getName (100) == name)
+                return p;
+
+        return nullptr;
+    }
+
+    /** A thread of the test's own that plays the host's audio thread: it runs one job
+        at a time, handed over by the message thread, which waits for it. */
+    class HostAudioThread
+    {
+    public:
+        HostAudioThread() : thread ([this] { serve(); }) {}
+
+        ~HostAudioThread()
+        {
+            run (nullptr);
+            thread.join();
+        }
+
+        /** Runs job on this thread and returns when it is done; nullptr ends the thread. */
+        void run (std::function<void()> job)
+        {
+            std::unique_lock<std::mutex> guard (lock);
+            pending = std::move (job);
+            hasJob = true;
+            changed.notify_all();
+            changed.wait (guard, [this] { return ! hasJob; });
+        }
+
+    private:
+        void serve()
+        {
+            for (;;)
+            {
+                std::unique_lock<std::mutex> guard (lock);
+                changed.wait (guard, [this] { return hasJob; });
+                const auto job = std::move (pending);
+                guard.unlock();
+
+                if (job != nullptr)
+                    job();
+
+                guard.lock();
+                hasJob = false;
+                changed.notify_all();
+
+                if (job == nullptr)
+                    return;
+            }
+        }
+
+        std::mutex lock;
+        std::condition_variable changed;
+        std::function<void()> pending;
+        bool hasJob = false;
+        std::thread thread;
+    };
 }
 
 //==============================================================================
@@ -433,6 +499,127 @@ TEST_P (InstalledPlugin, OpensAndClosesItsWindowWithoutLeavingTheMachine)
     // The instance goes on playing after its window closed.
     const auto output = OfflineRender::render (*instance, 44100.0, 512, 8192, everyPad (1024));
     EXPECT_TRUE (OfflineRender::allFinite (output));
+}
+
+TEST_P (InstalledPlugin, MakesNoHeapCallOnTheHostsAudioThread)
+{
+    constexpr double RATE = 48000.0;
+    constexpr int BLOCK = 256;
+    auto instance = makeInstance (RATE, BLOCK);
+    ASSERT_NE (instance, nullptr);
+
+    juce::AudioProcessorParameter* automated[3 * NUM_PADS] {};
+
+    for (int pad = 0; pad < NUM_PADS; ++pad)
+    {
+        const auto prefix = "Drum Pad " + juce::String (pad + 1);
+        automated[3 * pad] = parameterNamed (*instance, prefix + " Mute");
+        automated[3 * pad + 1] = parameterNamed (*instance, prefix + " Solo");
+        automated[3 * pad + 2] = parameterNamed (*instance, prefix + " Pitch");
+    }
+
+    for (auto* p : automated)
+        ASSERT_NE (p, nullptr);
+
+    instance->setRateAndBufferSizeDetails (RATE, BLOCK);
+    instance->prepareToPlay (RATE, BLOCK);
+
+    // What the host owns, made before any block: the buffers and MIDI storage.
+    juce::AudioBuffer<float> buffer (instance->getTotalNumOutputChannels(), BLOCK);
+    juce::MidiBuffer midi;
+    midi.ensureSize (4096);
+    int blockNumber = 0;
+    const auto library = HostedPlugin::libraryOf (GetParam(), HostEnvironment::prefix());
+
+    /** One block as a host plays it: its note-ons (made ready before the count), then
+        the automation the host sends with the block, and the block itself. */
+    const auto playBlock = [&] (bool hits, bool automates)
+    {
+        const int b = blockNumber++;
+        midi.clear();
+        buffer.clear();
+
+        if (hits)
+            for (int k = 0; k < 2; ++k)
+                midi.addEvent (juce::MidiMessage::noteOn (1, FIRST_NOTE + (2 * b + k) % NUM_PADS, (juce::uint8) (40 + (b * 13 + k * 50) % 87)),
+                               (b * 37 + k * 101) % BLOCK);
+
+        return HeapCallCount::of ([&]
+        {
+            if (automates)
+            {
+                // One pad's Mute, Solo and Pitch each block, each a change from the
+                // pad's last block: Mute and Solo turn, and a new Pitch makes the hits
+                // render their own samples.
+                const int pad = b % NUM_PADS;
+                const bool turn = (b / NUM_PADS) % 2 == 1;
+                automated[3 * pad]->setValue (turn ? 1.0f : 0.0f);
+                automated[3 * pad + 1]->setValue (turn ? 0.0f : 1.0f);
+                automated[3 * pad + 2]->setValue ((float) ((b * 7) % 25) / 24.0f);
+            }
+
+            instance->processBlock (buffer, midi);
+        }, library);
+    };
+
+    struct Case
+    {
+        const char* what;
+        bool newThread, hits, automates;
+        int blocks;
+    };
+
+    // Each heap call is told apart by whose code is on its stack: with a frame of the
+    // plug-in's library it is the plug-in's (its own code, the framework's wrapper in
+    // it, or what they call); with none it is the host side's own (the automation it
+    // sends, the format's process call around the plug-in's). So the count window is
+    // in effect around the plug-in's entry alone, measured in the same blocks, and the
+    // host side's own calls, which the framework's hosting code does make, are not
+    // blamed on the plug-in.
+    const Case cases[] = {
+        { "the first block after preparing, on a new thread", true, true, false, 1 },
+        { "blocks with hits", false, true, false, 96 },
+        { "host automation of Mute, Solo and Pitch, with hits", false, true, true, 96 },
+        { "a first block on another new thread, automated, with hits", true, true, true, 1 },
+    };
+
+    std::unique_ptr<HostAudioThread> audioThread;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+
+        if (c.newThread)
+        {
+            audioThread.reset();
+            audioThread = std::make_unique<HostAudioThread>();
+        }
+
+        HeapCallCount worst;
+        int hostsOwn = 0;
+
+        audioThread->run ([&]
+        {
+            for (int block = 0; block < c.blocks; ++block)
+            {
+                const auto count = playBlock (c.hits, c.automates);
+                hostsOwn += count.host;
+
+                if (count.blamedOnPlugin() > worst.blamedOnPlugin())
+                    worst = count;
+            }
+        });
+
+        // Not the plug-in's: for example the framework's VST3 host grows its channel
+        // lists in the first block after preparing.
+        if (hostsOwn > 0)
+            std::printf ("%s: the host side made %d heap calls of its own\n", c.what, hostsOwn);
+
+        EXPECT_EQ (worst.blamedOnPlugin(), 0) << "heap calls of the plug-in in its worst block:\n" << worst.where;
+    }
+
+    audioThread.reset();
+    instance->releaseResources();
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, InstalledPlugin, testing::Values (Format::vst3, Format::lv2),

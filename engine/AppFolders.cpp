@@ -11,6 +11,13 @@ namespace
         const char* raw = std::getenv (variable);
         return raw != nullptr ? juce::String (raw) : juce::String();
     }
+
+    /** Absolute as the base-directory convention means it. The framework also takes a
+        leading '~' (a home folder) for absolute, which the convention calls relative. */
+    bool isAbsolute (const juce::String& path)
+    {
+        return juce::File::isAbsolutePath (path) && ! path.startsWithChar ('~');
+    }
 }
 
 juce::File AppFolders::fromEnvironment (const char* variable, const juce::File& fallback)
@@ -18,7 +25,7 @@ juce::File AppFolders::fromEnvironment (const char* variable, const juce::File& 
     const auto value = environmentText (variable);
 
     // Relative entries are invalid by the base-directory convention and are ignored.
-    if (value.isEmpty() || ! juce::File::isAbsolutePath (value))
+    if (! isAbsolute (value))
         return fallback;
 
     return juce::File (value);
@@ -29,7 +36,7 @@ juce::Array<juce::File> AppFolders::absoluteEntries (const juce::String& searchL
     juce::Array<juce::File> entries;
 
     for (const auto& entry : juce::StringArray::fromTokens (searchList, ":", {}))
-        if (entry.isNotEmpty() && juce::File::isAbsolutePath (entry))
+        if (isAbsolute (entry))
             entries.add (juce::File (entry));
 
     return entries;

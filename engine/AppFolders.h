@@ -48,10 +48,11 @@ public:
     static bool holdsProductFolder (const juce::File& root);
 
 private:
-    /** An absolute path taken from an environment variable, or the fallback. */
+    /** An absolute path taken from an environment variable, or the fallback for a value
+        that is unset, empty or relative (one that starts with '~' too). */
     static juce::File fromEnvironment (const char* variable, const juce::File& fallback);
 
-    /** The absolute entries of a search list, in order; relative entries are invalid
-        by the base-directory convention and are ignored. */
+    /** The absolute entries of a search list, in order; relative entries (those that
+        start with '~' too) are invalid by the base-directory convention and are ignored. */
     static juce::Array<juce::File> absoluteEntries (const juce::String& searchList);
 };

@@ -148,8 +148,7 @@ bool Core::copyPad (int from, int to)
     // un-starring delete the other's favourite.
     target.sampleFile.clear();
 
-    for (int point = 0; point < 4; ++point)
-        target.envelope[point] = source.envelope[point].load();
+    target.setEnvelope (source.getEnvelope());
 
     for (auto block : SOUND_PARAMETER_BLOCKS)
     {
@@ -189,8 +188,9 @@ bool Core::swapPads (int a, int b)
     first.bus = second.bus.exchange (first.bus.load());
     std::swap (first.sampleFile, second.sampleFile); // each library file goes with its sound
 
-    for (int point = 0; point < 4; ++point)
-        first.envelope[point] = second.envelope[point].exchange (first.envelope[point].load());
+    const auto envelopeOfFirst = first.getEnvelope();
+    first.setEnvelope (second.getEnvelope());
+    second.setEnvelope (envelopeOfFirst);
 
     for (auto block : SOUND_PARAMETER_BLOCKS)
     {
@@ -325,8 +325,12 @@ namespace
         std::vector<Core::HeldTrigger>* held = nullptr;
     };
 
-    thread_local TriggerHold triggerHold;
-    thread_local bool inAudioCallback = false;
+    // Initial-exec, not the shared objects' default: a dynamic thread-local is allocated
+    // on its first touch on each thread, and a host's audio threads are new whenever it
+    // restarts its engine. One such variable makes the whole plug-in library static-TLS,
+    // so the framework's own thread-locals in it need no allocation either.
+    [[gnu::tls_model ("initial-exec")]] thread_local TriggerHold triggerHold;
+    [[gnu::tls_model ("initial-exec")]] thread_local bool inAudioCallback = false;
 
     bool isPlayable (const Pad::SharedSample& sample) noexcept
     {

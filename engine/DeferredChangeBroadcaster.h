@@ -20,8 +20,9 @@ public:
     /** Tells the viewers that this changed: the change message is posted at once on the
         message thread, and on ownThread when that is the calling thread (a worker of the
         object's own, which may post), but never inside the audio callback; anywhere else
-        the change is counted. The audio callback only counts: it never even asks which
-        thread it runs on, which the framework may allocate for. */
+        the change is counted. The audio callback only counts, and no caller asks the
+        framework for its current thread object (a lock and, once per thread, an
+        allocation): the own thread is told by its id. */
     void announceChange (const juce::Thread* ownThread = nullptr);
 
     /** Message thread: one change message for the changes counted since the last call,

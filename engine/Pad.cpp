@@ -278,11 +278,6 @@ void Pad::releaseRetiredProcessedAhead()
                 list.end());
 }
 
-std::array<float, 4> Pad::getEnvelope() const noexcept
-{
-    return { envelope[0].load(), envelope[1].load(), envelope[2].load(), envelope[3].load() };
-}
-
 //==============================================================================
 Pad::State Pad::snapshot() const
 {
@@ -377,7 +372,12 @@ void Pad::setBus (int newBus)
 
 void Pad::setEnvelope (Envelope point, float value)
 {
-    envelope[point] = juce::jlimit (0.0f, 1.0f, value);
+    envelope.set (point, juce::jlimit (0.0f, 1.0f, value));
+}
+
+void Pad::setEnvelope (const PadEnvelope::Points& points)
+{
+    envelope.store (points);
 }
 
 void Pad::repointSampleFile (const juce::File& from, const juce::String& to)
@@ -719,8 +719,7 @@ void Pad::importSampleFile (const juce::File& file, bool resetParameters)
 
         core.getParameter (Parameters::forPad (Parameters::PAD1_VAR, index))->setValueNotifyingHost (RESET_VARIATION);
 
-        for (int point = 0; point < 4; ++point)
-            envelope[point] = point == SAMPLE_END ? 1.0f : 0.0f;
+        setEnvelope ({ 0.0f, 0.0f, 0.0f, 1.0f });
     }
 
     sendChangeMessage();

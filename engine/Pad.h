@@ -2,6 +2,7 @@
 
 #include "DeferredChangeBroadcaster.h"
 #include "FileExporter.h"
+#include "PadEnvelope.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_events/juce_events.h>
@@ -44,7 +45,8 @@ class Core;
     generating.
 
     Fields that the audio thread or a pad thread reads while the message thread writes
-    them (bus, envelope, instrument, genre, auditionAfterGenerate) are atomic.
+    them (bus, instrument, genre, auditionAfterGenerate) are atomic; the envelope's four
+    points are published as one unit (PadEnvelope).
 */
 class Pad : public DeferredChangeBroadcaster,
             public FileExporter,
@@ -122,7 +124,12 @@ public:
     void selectInstrument (int newInstrument, int newGenre);
 
     void setBus (int newBus);
+
+    /** One envelope point, clamped to 0 to 1; the others stay. */
     void setEnvelope (Envelope point, float value);
+
+    /** All four envelope points as one write, as they are (for values checked already). */
+    void setEnvelope (const PadEnvelope::Points& points);
 
     /** The live state and every undo and redo snapshot that name the library file
         from name to instead (nothing when to is empty). Idle pad only: while the pad
@@ -245,8 +252,9 @@ public:
 
     const Job& job() const noexcept { return currentJob; }
 
-    /** The four envelope values as they are now. Any thread. */
-    std::array<float, 4> getEnvelope() const noexcept;
+    /** The four envelope values as they are now, all of one write. Any thread; no
+        lock, no allocation. */
+    PadEnvelope::Points getEnvelope() const noexcept { return envelope.load(); }
 
     /** Waits until the pad's thread has ended its job, and rolls a failed one back at
         once; the pad is idle afterwards. The engine calls this before anything a
@@ -270,7 +278,6 @@ public:
     std::vector<State> redo;
     juce::AudioBuffer<float> imported;
     Latent latent;
-    std::atomic<float> envelope[4] = { 0.0f, 0.0f, 0.0f, 1.0f };
 
     /** Set by a trigger that found no fitting processed form; the builder takes it. */
     std::atomic<bool> processedAheadWanted { false };
@@ -307,6 +314,8 @@ private:
     std::optional<State> pushReturningDropped();
     void pushRecoverably();
     void finishFailedGeneration();
+
+    PadEnvelope envelope;
 
     Rollback rollback; ///< owned by the running generation, like the back buffer
     Job currentJob;    ///< written by the message thread before the pad's thread starts

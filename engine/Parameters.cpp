@@ -204,8 +204,7 @@ namespace
 
     void readEnvelope (const juce::XmlElement& element, Pad& pad)
     {
-        float points[4];
-        std::copy (std::begin (pad.envelope), std::end (pad.envelope), points);
+        auto points = pad.getEnvelope();
 
         for (auto* child : element.getChildIterator())
         {
@@ -215,7 +214,7 @@ namespace
                 continue;
 
             const double value = child->getDoubleAttribute ("value");
-            points[point] = juce::jlimit (0.0f, 1.0f, std::isfinite (value) ? (float) value : 0.0f);
+            points[(size_t) point] = juce::jlimit (0.0f, 1.0f, std::isfinite (value) ? (float) value : 0.0f);
         }
 
         // A start after the end describes no sample at all: keep the pad's envelope.
@@ -234,7 +233,7 @@ namespace
             points[Pad::FADE_OUT] *= scale;
         }
 
-        std::copy (std::begin (points), std::end (points), pad.envelope);
+        pad.setEnvelope (points);
     }
 
     void readLatent (const juce::XmlElement& element, Pad& pad)
@@ -461,11 +460,13 @@ std::unique_ptr<juce::XmlElement> Parameters::createPadXml (Pad& pad)
 
     element->setAttribute ("bus", pad.bus);
 
+    const auto envelope = pad.getEnvelope();
+
     for (int point = 0; point < Pad::ENVELOPE_NAMES.size(); ++point)
     {
         auto* child = element->createNewChildElement (ENVELOPE_TAG);
         child->setAttribute ("name", Pad::ENVELOPE_NAMES[point]);
-        child->setAttribute ("value", (double) pad.envelope[point]);
+        child->setAttribute ("value", (double) envelope[(size_t) point]);
     }
 
     return element;

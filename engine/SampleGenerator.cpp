@@ -106,13 +106,12 @@ namespace
             if (! velmora::allFinite (spectrum.data_ptr<float>(), (size_t) spectrum.numel()))
                 return false;
 
-            const float peak = SampleGenerator::render (spectrum.data_ptr<float>(), fftSize, back);
+            const auto peak = SampleGenerator::render (spectrum.data_ptr<float>(), fftSize, back);
 
-            // Finite bins can still sum to infinity, which the peak limit turns into NaN.
-            if (! velmora::allFinite (back.getReadPointer (0), (size_t) back.getNumSamples()))
+            if (! peak.has_value())
                 return false;
 
-            const bool quiet = (double) a < RETRY_BELOW_AMOUNT && peak < QUIET_PEAK;
+            const bool quiet = (double) a < RETRY_BELOW_AMOUNT && *peak < QUIET_PEAK;
 
             if (! quiet || attempt >= SampleGenerator::MAX_ATTEMPTS)
                 return true;
@@ -174,14 +173,17 @@ int SampleGenerator::fftSizeOf (int slot) noexcept
     return slot == 0 || slot == 14 || slot == 15 ? 2048 : 1024;
 }
 
-float SampleGenerator::render (const float* spectrum, int fftSize, juce::AudioBuffer<float>& output)
+std::optional<float> SampleGenerator::render (const float* spectrum, int fftSize, juce::AudioBuffer<float>& output)
 {
     InverseStft::synthesise (spectrum, fftSize, output);
-    trimFadeAndLimit (output, fftSize);
+
+    if (! trimFadeAndLimit (output, fftSize))
+        return std::nullopt;
+
     return output.getMagnitude (0, 0, output.getNumSamples());
 }
 
-void SampleGenerator::trimFadeAndLimit (juce::AudioBuffer<float>& buffer, int fftSize)
+bool SampleGenerator::trimFadeAndLimit (juce::AudioBuffer<float>& buffer, int fftSize)
 {
     auto* y = buffer.getWritePointer (0);
     const int length = buffer.getNumSamples();
@@ -191,6 +193,11 @@ void SampleGenerator::trimFadeAndLimit (juce::AudioBuffer<float>& buffer, int ff
     std::memmove (y, y + onset, sizeof (float) * (size_t) SOUND_LENGTH);
     std::fill (y + SOUND_LENGTH, y + length, 0.0f);
 
+    // Finite bins can still overlap-add to infinity (or NaN): the limit below would
+    // turn an infinite peak into a gain of zero and the whole sound into silence.
+    if (! velmora::allFinite (y, (size_t) SOUND_LENGTH))
+        return false;
+
     for (int j = 0; j < FADE_LENGTH; ++j)
         y[SOUND_LENGTH - FADE_LENGTH + j] *= 1.0f - (float) j / (float) FADE_LENGTH;
 
@@ -198,4 +205,6 @@ void SampleGenerator::trimFadeAndLimit (juce::AudioBuffer<float>& buffer, int ff
 
     if (peak > 1.0f)
         buffer.applyGain (1.0f / peak);
+
+    return true;
 }

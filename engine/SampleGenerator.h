@@ -4,6 +4,8 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <optional>
+
 class Core;
 class Pad;
 
@@ -49,9 +51,11 @@ public:
 
     /** Inverse transform, trim, fade and peak limit of a generator's spectrum
         (2 x N/2 x 64 contiguous floats) into the buffer. Returns the peak magnitude
-        of the result. Any thread. */
-    static float render (const float* spectrum, int fftSize, juce::AudioBuffer<float>& output);
+        of the result, or nothing when the trimmed sound is not finite before the
+        limit (the buffer then holds no usable sound). Any thread. */
+    static std::optional<float> render (const float* spectrum, int fftSize, juce::AudioBuffer<float>& output);
 
 private:
-    static void trimFadeAndLimit (juce::AudioBuffer<float>& buffer, int fftSize);
+    /** False, before fading, when the kept sound is not finite. */
+    static bool trimFadeAndLimit (juce::AudioBuffer<float>& buffer, int fftSize);
 };

@@ -38,19 +38,30 @@ TEST (Folders, FollowTheBaseDirectoryVariables)
 {
     const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
 
+    // Unset, empty and relative values fall back to the defaults; the convention calls
+    // a value that starts with '~' relative too.
+    struct Case
     {
-        ScopedEnvironment data ("XDG_DATA_HOME", "/srv/data");
-        ScopedEnvironment config ("XDG_CONFIG_HOME", "/srv/config");
-        EXPECT_EQ (AppFolders::userDataRoot(), juce::File ("/srv/data"));
-        EXPECT_EQ (AppFolders::settingsRoot(), juce::File ("/srv/config"));
-    }
+        const char* what;
+        const char* data;
+        const char* config;
+        juce::File expectedData, expectedConfig;
+    };
 
+    const Case cases[] = {
+        { "absolute", "/srv/data", "/srv/config", juce::File ("/srv/data"), juce::File ("/srv/config") },
+        { "unset and relative", nullptr, "relative/config", home.getChildFile (".local/share"), home.getChildFile (".config") },
+        { "empty", "", "", home.getChildFile (".local/share"), home.getChildFile (".config") },
+        { "from the home by ~", "~/data", "~/config", home.getChildFile (".local/share"), home.getChildFile (".config") },
+        { "another user's home", "~other/data", "~other/config", home.getChildFile (".local/share"), home.getChildFile (".config") },
+    };
+
+    for (const auto& c : cases)
     {
-        // Unset, empty and relative values fall back to the defaults.
-        ScopedEnvironment data ("XDG_DATA_HOME", nullptr);
-        ScopedEnvironment config ("XDG_CONFIG_HOME", "relative/config");
-        EXPECT_EQ (AppFolders::userDataRoot(), home.getChildFile (".local/share"));
-        EXPECT_EQ (AppFolders::settingsRoot(), home.getChildFile (".config"));
+        ScopedEnvironment data ("XDG_DATA_HOME", c.data);
+        ScopedEnvironment config ("XDG_CONFIG_HOME", c.config);
+        EXPECT_EQ (AppFolders::userDataRoot(), c.expectedData) << c.what;
+        EXPECT_EQ (AppFolders::settingsRoot(), c.expectedConfig) << c.what;
     }
 }
 
@@ -64,6 +75,9 @@ TEST (Folders, SearchTheDataFolderListForTheProduct)
         const char* expected;
     };
 
+    // Where the framework would take "~/share" to be.
+    const auto homeShare = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("share").getFullPathName();
+
     const Case cases[] = {
         { "first entry lacks it", "/usr/share/gnome:/opt/data", { "/opt/data" }, "/opt/data" },
         { "first entry holds it", "/opt/a:/opt/b", { "/opt/a", "/opt/b" }, "/opt/a" },
@@ -75,6 +89,9 @@ TEST (Folders, SearchTheDataFolderListForTheProduct)
         { "relative entries are skipped", "share:./data:/opt/abs", {}, "/opt/abs" },
         { "relative entries are never checked", "share:/opt/abs", { "share" }, "/opt/abs" },
         { "only relative entries: default list", "share:data", { "/usr/share" }, "/usr/share" },
+        { "entries from a home by ~ are skipped", "~/share:~other/share:/opt/abs", {}, "/opt/abs" },
+        { "entries from a home by ~ are never checked", "~/share:/opt/abs", { homeShare }, "/opt/abs" },
+        { "only entries by ~: default list", "~/share:~other/share", { "/usr/share" }, "/usr/share" },
         { "a trailing separator is the same folder", "/opt/gnome/:/opt/data/", { "/opt/data" }, "/opt/data" },
     };
 

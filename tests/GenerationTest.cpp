@@ -83,6 +83,35 @@ namespace
         return sound;
     }
 
+    /** A 1024-point spectrum of finite bins whose frames overlap-add to more than the
+        largest float: four overlapping frames each hold an impulse of 2.5e38 at the same
+        output sample, where their windows (at an eighth, three, five and seven eighths of
+        a frame) sum to 2. */
+    torch::Tensor overflowingSpectrum()
+    {
+        constexpr int fftSize = 1024, lastFrame = 13;
+        constexpr double amplitude = 2.5e38;
+        static_assert (InverseStft::HOP * 4 == fftSize, "four frames overlap at each sample");
+
+        auto spectrum = torch::zeros ({ 1, 2, fftSize / 2, InverseStft::NUM_FRAMES });
+        auto bins = spectrum.accessor<float, 4>();
+        const int position = lastFrame * InverseStft::HOP + fftSize / 8;
+
+        for (int t = lastFrame - 3; t <= lastFrame; ++t)
+        {
+            const int within = position - t * InverseStft::HOP;
+
+            for (int f = 0; f < fftSize / 2; ++f)
+            {
+                const double phase = 2.0 * juce::MathConstants<double>::pi * (f + 1) * within / fftSize;
+                bins[0][0][f][t] = (float) (amplitude * std::cos (phase));
+                bins[0][1][f][t] = (float) (-amplitude * std::sin (phase));
+            }
+        }
+
+        return spectrum;
+    }
+
     /** A generator that returns a loud hit of the slot's transform size. */
     torch::jit::Module loudGenerator (int slot)
     {
@@ -313,10 +342,11 @@ TEST_F (Generation, AFailedGenerationLeavesThePadAsItWas)
             "    s = torch.zeros(1, 2, 512, 64)\n"
             "    s[0, 0, 10, 10] = torch.log(torch.zeros(1) - 1.0)[0]\n"
             "    return s\n") },
-        { "an infinite peak", scripted::module ("z",
+        { "an infinity in the result", scripted::module ("z",
             "    s = torch.zeros(1, 2, 512, 64)\n"
             "    s[0, 1, 300, 40] = torch.log(torch.zeros(1))[0]\n"
             "    return s\n") },
+        { "finite bins that sum to an infinite peak", scripted::constantGenerator (overflowingSpectrum()) },
     };
 
     for (const auto& c : cases)

@@ -29,10 +29,10 @@ namespace
             pad.instrument = (i + 1) % 13;
             pad.genre = (i + 2) % 3;
             pad.setBus ((i + 4) % 9);
-            pad.envelope[Pad::SAMPLE_START] = 0.2f;
-            pad.envelope[Pad::FADE_IN] = 0.05f;
-            pad.envelope[Pad::FADE_OUT] = 0.05f;
-            pad.envelope[Pad::SAMPLE_END] = 0.6f;
+            pad.setEnvelope (Pad::SAMPLE_START, 0.2f);
+            pad.setEnvelope (Pad::FADE_IN, 0.05f);
+            pad.setEnvelope (Pad::FADE_OUT, 0.05f);
+            pad.setEnvelope (Pad::SAMPLE_END, 0.6f);
             pad.latent = { std::vector<float> (128, 0.5f + (float) i) };
         }
 
@@ -78,8 +78,8 @@ namespace
             EXPECT_TRUE (pad.genre >= 0 && pad.genre < Pad::GENRE_NAMES.size()) << "pad " << i;
             EXPECT_TRUE (pad.bus >= 0 && pad.bus <= 8) << "pad " << i;
 
-            const auto* e = pad.envelope;
-            EXPECT_TRUE (std::all_of (e, e + 4, [] (float v) { return v >= 0.0f && v <= 1.0f; })) << "pad " << i;
+            const auto e = pad.getEnvelope();
+            EXPECT_TRUE (std::all_of (e.begin(), e.end(), [] (float v) { return v >= 0.0f && v <= 1.0f; })) << "pad " << i;
             EXPECT_LE (e[Pad::SAMPLE_START], e[Pad::SAMPLE_END]) << "pad " << i;
             EXPECT_LE (e[Pad::FADE_IN] + e[Pad::FADE_OUT], e[Pad::SAMPLE_END] - e[Pad::SAMPLE_START] + 1.0e-6f) << "pad " << i;
 
@@ -367,8 +367,8 @@ TEST_F (HostileInput, ValuesThatCannotBeUsedKeepThePresentOnes)
           },
           [&] ()
           {
-              EXPECT_FLOAT_EQ (pad (1).envelope[Pad::FADE_IN], 0.5f);
-              EXPECT_FLOAT_EQ (pad (1).envelope[Pad::FADE_OUT], 0.5f);
+              EXPECT_FLOAT_EQ (pad (1).getEnvelope()[Pad::FADE_IN], 0.5f);
+              EXPECT_FLOAT_EQ (pad (1).getEnvelope()[Pad::FADE_OUT], 0.5f);
           } },
         { "envelope values out of range or not numbers", [] (juce::XmlElement& r)
           {
@@ -377,7 +377,7 @@ TEST_F (HostileInput, ValuesThatCannotBeUsedKeepThePresentOnes)
               envelopeElement (r, 2, Pad::FADE_OUT)->setAttribute ("value", "1e999");
               envelopeElement (r, 2, Pad::SAMPLE_END)->setAttribute ("value", "7");
           },
-          [&] () { EXPECT_EQ (pad (2).envelope[Pad::SAMPLE_END], 1.0f); } },
+          [&] () { EXPECT_EQ (pad (2).getEnvelope()[Pad::SAMPLE_END], 1.0f); } },
         { "imported pad with a short sample", [] (juce::XmlElement& r) { padElement (r, 6)->setAttribute ("instrument", "Imported"); },
           [&] () { EXPECT_EQ (pad (6).imported.getNumSamples(), 16384); } },
         { "imported pad without a sample", [] (juce::XmlElement& r)

@@ -3,6 +3,8 @@
 // drawn wrongly without anything failing to load.
 
 #include "ProcessorFixture.h"
+#include "ui/Button.h"
+#include "ui/ToggleButton.h"
 
 #include <Resources.h>
 
@@ -11,7 +13,9 @@
 
 namespace
 {
-    enum class Layout { single, stretched, threeRows, fourRows, nineCells };
+    /** How an image is drawn: whole, stretched, as a Button's or a ToggleButton's
+        sprite, or as a strip of nine icon cells. */
+    enum class Layout { single, stretched, buttonSprite, toggleSprite, nineCells };
 
     struct ImageRow
     {
@@ -21,8 +25,8 @@ namespace
         int rowHeight;   // of a sprite row or a strip cell; 0 for one picture
     };
 
-    constexpr Layout SINGLE = Layout::single, STRETCHED = Layout::stretched, ROWS3 = Layout::threeRows,
-                     ROWS4 = Layout::fourRows, CELLS9 = Layout::nineCells;
+    constexpr Layout SINGLE = Layout::single, STRETCHED = Layout::stretched, ROWS3 = Layout::buttonSprite,
+                     ROWS4 = Layout::toggleSprite, CELLS9 = Layout::nineCells;
 
     // Instrument icon strips, in the order of the instrument table.
     const ImageRow STRIPS[] = {
@@ -106,12 +110,13 @@ namespace
 
         switch (row.layout)
         {
-            case Layout::threeRows:
-            case Layout::fourRows:
+            case Layout::buttonSprite:
+            case Layout::toggleSprite:
             {
-                const int rows = row.layout == Layout::threeRows ? 3 : 4;
-                EXPECT_EQ (row.height % rows, 0) << "rows of equal height";
-                EXPECT_EQ (row.height / rows, row.rowHeight);
+                // The rows the drawing code divides the image into.
+                const int rows = row.layout == Layout::buttonSprite ? Button::SPRITE_ROWS : ToggleButton::SPRITE_ROWS;
+                EXPECT_EQ (image.getHeight() % rows, 0) << "rows of equal height";
+                EXPECT_EQ (image.getHeight() / rows, row.rowHeight);
                 break;
             }
 

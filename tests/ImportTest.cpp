@@ -259,7 +259,7 @@ TEST_F (Import, ResetGivesDefaultsVariation21AndAFullEnvelope)
     pad().importSampleFile (file, false);
     EXPECT_FLOAT_EQ (param (Parameters::PAD3_GAIN), -5.0f);
     EXPECT_FLOAT_EQ (param (Parameters::PAD3_VAR), 77.0f);
-    EXPECT_FLOAT_EQ (pad().envelope[Pad::SAMPLE_END], 0.9f);
+    EXPECT_FLOAT_EQ (pad().getEnvelope()[Pad::SAMPLE_END], 0.9f);
     EXPECT_EQ (pad().instrument, Pad::IMPORTED);
 
     set();
@@ -273,7 +273,7 @@ TEST_F (Import, ResetGivesDefaultsVariation21AndAFullEnvelope)
     EXPECT_FLOAT_EQ (param (Parameters::PAD3_VAR), 21.0f);
 
     for (int point = 0; point < 4; ++point)
-        EXPECT_EQ (pad().envelope[point], point == Pad::SAMPLE_END ? 1.0f : 0.0f);
+        EXPECT_EQ (pad().getEnvelope()[(size_t) point], point == Pad::SAMPLE_END ? 1.0f : 0.0f);
 
     EXPECT_TRUE (processor->parameters.dirty.load());
 }
@@ -333,7 +333,7 @@ TEST_F (Import, UnreadableFilesWarnAndChangeNothing)
         EXPECT_EQ (pad().instrument, 2);
         EXPECT_EQ (pad().history.size(), historyBefore);
         EXPECT_FLOAT_EQ (param (Parameters::PAD3_VAR), 77.0f);
-        EXPECT_FLOAT_EQ (pad().envelope[Pad::FADE_IN], 0.2f);
+        EXPECT_FLOAT_EQ (pad().getEnvelope()[Pad::FADE_IN], 0.2f);
 
         auto* warning = shownWarning();
         ASSERT_NE (warning, nullptr) << file.getFileName();

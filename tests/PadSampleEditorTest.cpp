@@ -51,8 +51,7 @@ protected:
 
     void setEnvelope (float start, float fadeIn, float fadeOut, float end)
     {
-        const float values[] { start, fadeIn, fadeOut, end };
-        std::copy (std::begin (values), std::end (values), pad().envelope);
+        pad().setEnvelope ({ start, fadeIn, fadeOut, end });
     }
 
     void move (float x, float y) { view->mouseMove (mouseEvent (*view, { x, y }, { x, y })); }
@@ -135,7 +134,7 @@ TEST_F (PadSampleEditorTest, TheHintNamesTheHandleAndItsLengthAtTheStoredRate)
     for (const auto& c : cases)
     {
         PadSamples::makeLive (pad(), std::vector<float> ((size_t) c.samples, 0.5f));
-        pad().envelope[c.handle] = c.value;
+        pad().setEnvelope ((Pad::Envelope) c.handle, c.value);
         EXPECT_EQ (view->getTooltip (c.handle), c.text);
     }
 }
@@ -155,27 +154,27 @@ TEST_F (PadSampleEditorTest, HoveringAHandleShowsItsHintAndTheResizeCursor)
 TEST_F (PadSampleEditorTest, DraggingAHandleMovesItsValueByTheMouseDistance)
 {
     drag ({ 7.0f, 213.0f }, 64.0f); // grabbed 2 pixels off centre: the handle does not jump
-    EXPECT_FLOAT_EQ (pad().envelope[Pad::SAMPLE_START], 0.1f);
+    EXPECT_FLOAT_EQ (pad().getEnvelope()[Pad::SAMPLE_START], 0.1f);
     EXPECT_EQ (view->getHelpText(), "Sample Start: 37ms");
     EXPECT_EQ (view->dragHandle, PadSampleEditor::NO_HANDLE);
 
     drag ({ 645.0f, 215.0f }, -64.0f);
-    EXPECT_FLOAT_EQ (pad().envelope[Pad::SAMPLE_END], 0.9f);
+    EXPECT_FLOAT_EQ (pad().getEnvelope()[Pad::SAMPLE_END], 0.9f);
 
     drag ({ 5.0f + 64.0f, 23.0f }, 32.4f); // the distance is rounded to whole pixels
-    EXPECT_FLOAT_EQ (pad().envelope[Pad::FADE_IN], 32.0f / 640.0f);
+    EXPECT_FLOAT_EQ (pad().getEnvelope()[Pad::FADE_IN], 32.0f / 640.0f);
 }
 
 TEST_F (PadSampleEditorTest, TheFadeOutGrowsLeftwardsAndClampsAtTheEnd)
 {
     drag ({ 645.0f, 23.0f }, -64.0f);
-    EXPECT_FLOAT_EQ (pad().envelope[Pad::FADE_OUT], 0.1f);
+    EXPECT_FLOAT_EQ (pad().getEnvelope()[Pad::FADE_OUT], 0.1f);
 
     drag ({ 645.0f - 64.0f, 23.0f }, 100.0f);
-    EXPECT_FLOAT_EQ (pad().envelope[Pad::FADE_OUT], 0.0f);
+    EXPECT_FLOAT_EQ (pad().getEnvelope()[Pad::FADE_OUT], 0.0f);
 
     drag ({ 645.0f, 215.0f }, 50.0f);
-    EXPECT_FLOAT_EQ (pad().envelope[Pad::SAMPLE_END], 1.0f) << "clamped to the range";
+    EXPECT_FLOAT_EQ (pad().getEnvelope()[Pad::SAMPLE_END], 1.0f) << "clamped to the range";
 }
 
 TEST_F (PadSampleEditorTest, AMoveThatLeavesLessThanNinePixelsUnfadedIsRefused)
@@ -183,13 +182,13 @@ TEST_F (PadSampleEditorTest, AMoveThatLeavesLessThanNinePixelsUnfadedIsRefused)
     setEnvelope (0.0f, 0.0f, 0.5f, 1.0f); // unfaded: 320 pixels
 
     drag ({ 5.0f, 215.0f }, 310.0f, false);
-    EXPECT_FLOAT_EQ (pad().envelope[Pad::SAMPLE_START], 310.0f / 640.0f);
+    EXPECT_FLOAT_EQ (pad().getEnvelope()[Pad::SAMPLE_START], 310.0f / 640.0f);
 
     view->mouseDrag (mouseEvent (*view, { 5.0f + 312.0f, 215.0f }, { 5.0f, 215.0f }));
-    EXPECT_FLOAT_EQ (pad().envelope[Pad::SAMPLE_START], 310.0f / 640.0f) << "the handle stays where it was";
+    EXPECT_FLOAT_EQ (pad().getEnvelope()[Pad::SAMPLE_START], 310.0f / 640.0f) << "the handle stays where it was";
 
     view->mouseDrag (mouseEvent (*view, { 5.0f + 200.0f, 215.0f }, { 5.0f, 215.0f }));
-    EXPECT_FLOAT_EQ (pad().envelope[Pad::SAMPLE_START], 200.0f / 640.0f) << "moving back is allowed";
+    EXPECT_FLOAT_EQ (pad().getEnvelope()[Pad::SAMPLE_START], 200.0f / 640.0f) << "moving back is allowed";
 }
 
 TEST_F (PadSampleEditorTest, AClickAwayFromTheHandlesAuditionsUnlessThePadGenerates)
@@ -198,7 +197,7 @@ TEST_F (PadSampleEditorTest, AClickAwayFromTheHandlesAuditionsUnlessThePadGenera
     view->mouseDown (mouseEvent (*view, { 300.0f, 100.0f }, { 300.0f, 100.0f }));
     EXPECT_EQ (processor->voices.size(), 1u);
     view->mouseDrag (mouseEvent (*view, { 400.0f, 100.0f }, { 300.0f, 100.0f }));
-    EXPECT_FLOAT_EQ (pad().envelope[Pad::SAMPLE_START], 0.0f) << "no handle, no drag";
+    EXPECT_FLOAT_EQ (pad().getEnvelope()[Pad::SAMPLE_START], 0.0f) << "no handle, no drag";
 
     pad().generating.store (true);
     view->mouseDown (mouseEvent (*view, { 300.0f, 100.0f }, { 300.0f, 100.0f }));

@@ -5,6 +5,9 @@
 
 #include "engine/SampleGenerator.h"
 
+#include <functional>
+#include <thread>
+
 namespace
 {
     constexpr float AUDITION_GAIN = 90.0f / 127.0f; // velocity 90 at full velocity sensitivity
@@ -343,8 +346,9 @@ protected:
     Sound soundOf (int index)
     {
         auto& pad = processor->getPad (index);
+        const auto envelope = pad.getEnvelope();
         Sound sound { live (pad), PadSamples::channel (pad.imported), pad.latent, pad.instrument, pad.bus,
-                      { std::begin (pad.envelope), std::end (pad.envelope) }, {}, {}, {} };
+                      { envelope.begin(), envelope.end() }, {}, {}, {} };
 
         for (auto id : SOUND_PARAMETERS)
             sound.parameters.push_back (param (Parameters::forPad (id, index)));
@@ -472,7 +476,7 @@ TEST_F (PadTest, EnvelopeValuesAreClampedToTheSample)
                           Case { Pad::FADE_IN, 0.25f, 0.25f }, Case { Pad::FADE_OUT, 1.0f, 1.0f } })
     {
         pad.setEnvelope (c.point, c.value);
-        EXPECT_EQ (pad.envelope[c.point], c.stored) << "value " << c.value;
+        EXPECT_EQ (pad.getEnvelope()[c.point], c.stored) << "value " << c.value;
     }
 }
 
@@ -491,4 +495,82 @@ TEST_F (PadTest, DestroyingTheProcessorWaitsForARunningGenerationThatStillReadsP
 
     processor.reset();
     EXPECT_EQ (scripted::calls (slow), 1) << "the Kick pad's generation ran to its end";
+}
+
+//==============================================================================
+TEST (DeferredChanges, ArePostedOnTheMessageThreadAndTheOwnThreadAndCountedOnAnother)
+{
+    struct Counter : juce::ChangeListener
+    {
+        void changeListenerCallback (juce::ChangeBroadcaster*) override { ++count; }
+        int count = 0;
+    };
+
+    /** A worker of the broadcaster's own: announces one change from its run and ends,
+        as a pad's generation does, or runs without announcing until it is stopped. */
+    struct OwnThread : juce::Thread
+    {
+        OwnThread (DeferredChangeBroadcaster& b, bool announcesAndEnds)
+            : juce::Thread ("own thread"), broadcaster (b), announces (announcesAndEnds) {}
+
+        void run() override
+        {
+            if (announces)
+                broadcaster.announceChange (this);
+            else
+                while (! threadShouldExit())
+                    wait (10);
+        }
+
+        DeferredChangeBroadcaster& broadcaster;
+        const bool announces;
+    };
+
+    const auto fromAnotherThread = [] (DeferredChangeBroadcaster& b, OwnThread& own)
+    {
+        std::thread ([&] { b.announceChange (&own); }).join();
+    };
+
+    struct Case
+    {
+        const char* from;
+        bool ownAnnounces, ownRuns;
+        std::function<void (DeferredChangeBroadcaster&, OwnThread&)> announce;
+        bool posted;
+    };
+
+    const Case cases[] = {
+        { "the message thread", false, false, [] (auto& b, auto& own) { b.announceChange (&own); }, true },
+        { "the own thread", true, true, [] (auto&, auto&) {}, true },
+        { "another thread", false, false, fromAnotherThread, false },
+        { "another thread while the own one runs", false, true, fromAnotherThread, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.from);
+        DeferredChangeBroadcaster broadcaster;
+        Counter counter;
+        broadcaster.addChangeListener (&counter);
+        OwnThread own (broadcaster, c.ownAnnounces);
+
+        if (c.ownRuns)
+            own.startThread();
+
+        c.announce (broadcaster, own);
+
+        if (c.ownAnnounces)
+            own.waitForThreadToExit (-1);
+
+        // A posted change is pending now; a counted one waits for the window's tick.
+        broadcaster.dispatchPendingMessages();
+        EXPECT_EQ (counter.count, c.posted ? 1 : 0) << "posted at once";
+
+        broadcaster.sendPendingChange();
+        broadcaster.dispatchPendingMessages();
+        EXPECT_EQ (counter.count, 1) << "one message in all";
+
+        own.stopThread (-1);
+        broadcaster.removeChangeListener (&counter);
+    }
 }

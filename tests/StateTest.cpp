@@ -230,7 +230,7 @@ TEST_F (StateFormat, PadThatIsGeneratingTakesOnlyInstrumentGenreAndEnvelope)
     setLiveSample (source, gridSample (800, 2));
     source.instrument = 1;
     source.genre = 2;
-    source.envelope[Pad::SAMPLE_END] = 0.5f;
+    source.setEnvelope (Pad::SAMPLE_END, 0.5f);
     source.latent = { std::vector<float> (128, 0.25f) };
     auto element = Parameters::createPadXml (source);
 
@@ -244,7 +244,7 @@ TEST_F (StateFormat, PadThatIsGeneratingTakesOnlyInstrumentGenreAndEnvelope)
 
     EXPECT_EQ (target.instrument, 1);
     EXPECT_EQ (target.genre, 2);
-    EXPECT_EQ (target.envelope[Pad::SAMPLE_END], 0.5f);
+    EXPECT_EQ (target.getEnvelope()[Pad::SAMPLE_END], 0.5f);
     EXPECT_EQ (target.liveSample().getNumSamples(), 300);
     EXPECT_TRUE (target.latent.empty());
     EXPECT_EQ (target.history.size(), historyBefore) << "the history belongs to the generation";
@@ -320,7 +320,7 @@ TEST_F (StateFormat, StoredPresetFileLoadsAndSavesToTheSameText)
     EXPECT_EQ (processor->getPad (7).instrument, Pad::IMPORTED);
     EXPECT_EQ (processor->getPad (7).imported.getNumSamples(), 16384);
     EXPECT_EQ (processor->getPad (3).liveSample().getNumSamples(), 530);
-    EXPECT_EQ (processor->getPad (0).envelope[Pad::SAMPLE_END], 0.875f);
+    EXPECT_EQ (processor->getPad (0).getEnvelope()[Pad::SAMPLE_END], 0.875f);
     EXPECT_TRUE (processor->sequencer.steps[2][2].on);
     EXPECT_EQ (processor->sequencer.steps[2][2].velocity, 62);
     EXPECT_EQ (processor->sequencer.steps[2][2].repeatTimes, 3);

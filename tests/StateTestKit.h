@@ -71,10 +71,10 @@ namespace statetest
                 latent[(size_t) k] = (float) (k - 64) / (float) (i + 3);
             pad.latent = { latent };
 
-            pad.envelope[Pad::SAMPLE_START] = 0.01f * (float) i;
-            pad.envelope[Pad::FADE_IN] = 0.125f / (float) (i + 1);
-            pad.envelope[Pad::FADE_OUT] = 0.1f + 0.01f * (float) i;
-            pad.envelope[Pad::SAMPLE_END] = 1.0f - 0.03f * (float) i;
+            pad.setEnvelope (Pad::SAMPLE_START, 0.01f * (float) i);
+            pad.setEnvelope (Pad::FADE_IN, 0.125f / (float) (i + 1));
+            pad.setEnvelope (Pad::FADE_OUT, 0.1f + 0.01f * (float) i);
+            pad.setEnvelope (Pad::SAMPLE_END, 1.0f - 0.03f * (float) i);
 
             if (pad.instrument == Pad::IMPORTED)
             {
@@ -147,7 +147,7 @@ namespace statetest
             shot.instrument = pad.instrument;
             shot.genre = pad.genre;
             shot.bus = pad.bus;
-            std::copy (std::begin (pad.envelope), std::end (pad.envelope), shot.envelope.begin());
+            shot.envelope = pad.getEnvelope();
         }
 
         kit.numSteps = processor.sequencer.numSteps.load();

@@ -8,6 +8,7 @@
 #include "TestHome.h"
 
 #include "engine/Model.h"
+#include "engine/PadEnvelope.h"
 #include "engine/Profile.h"
 #include "engine/WavFileWriter.h"
 
@@ -178,4 +179,60 @@ TEST_F (ThreadStress, TheAudioThreadPlaysOnWhileEverythingElseChanges)
     audio.stop();
     EXPECT_GT (audio.blocks.load(), 0);
     EXPECT_TRUE (audio.finite.load());
+}
+
+TEST (PadEnvelopeRace, AReaderNeverSeesPointsOfTwoWrites)
+{
+    // Every write sets all four points to one value, so that a read that mixes two
+    // writes has points that differ. Two writers (writers are serialised) and two
+    // readers, as the audio thread and the builder read while the message thread writes.
+    // The writers go on until the readers have seen many writes go by.
+    constexpr int WRITES = 100000, CHANGES_SEEN = 1000;
+    PadEnvelope envelope;
+    envelope.store ({ 0.0f, 0.0f, 0.0f, 0.0f });
+
+    std::atomic<int> readersStarted { 0 };
+    std::atomic<bool> writing { true };
+    std::atomic<int> mixed { 0 }, distinct { 0 }; // reads that mix writes; changes the readers saw
+
+    const auto read = [&]
+    {
+        float last = -1.0f;
+        ++readersStarted;
+
+        while (writing.load())
+        {
+            const auto points = envelope.load();
+
+            if (points[1] != points[0] || points[2] != points[0] || points[3] != points[0])
+                ++mixed;
+
+            if (points[0] != last)
+                ++distinct;
+
+            last = points[0];
+        }
+    };
+
+    const auto write = [&] (float offset)
+    {
+        while (readersStarted.load() < 2)
+            std::this_thread::yield();
+
+        for (int i = 1; i <= WRITES || distinct.load() < CHANGES_SEEN; ++i)
+        {
+            const float value = offset + (float) i / (float) WRITES;
+            envelope.store ({ value, value, value, value });
+        }
+    };
+
+    std::thread firstReader (read), secondReader (read);
+    std::thread otherWriter (write, 2.0f);
+    write (0.0f);
+    otherWriter.join();
+    writing.store (false);
+    firstReader.join();
+    secondReader.join();
+
+    EXPECT_EQ (mixed.load(), 0) << "reads that mix two writes";
 }

@@ -30,7 +30,7 @@ namespace
     {
         using Base::Base;
 
-        juce::Image paint (bool highlighted, bool down)
+        juce::Image drawn (bool highlighted, bool down)
         {
             juce::Image canvas (juce::Image::ARGB, this->getWidth(), this->getHeight(), true);
             juce::Graphics g (canvas);
@@ -120,16 +120,16 @@ TEST_F (WidgetsTest, ButtonSpriteRowFollowsTheState)
     button.image = sprite (26, 78, 3);
     button.setSize (13, 13);
 
-    EXPECT_EQ (rowShown (button.paint (false, false)), 0);
-    EXPECT_EQ (rowShown (button.paint (true, false)), 1);
-    EXPECT_EQ (rowShown (button.paint (true, true)), 2);
+    EXPECT_EQ (rowShown (button.drawn (false, false)), 0);
+    EXPECT_EQ (rowShown (button.drawn (true, false)), 1);
+    EXPECT_EQ (rowShown (button.drawn (true, true)), 2);
 
     button.setEnabled (false);
-    EXPECT_EQ (rowShown (button.paint (true, false)), 2);
+    EXPECT_EQ (rowShown (button.drawn (true, false)), 2);
     button.setEnabled (true);
 
     parent.setEnabled (false);
-    EXPECT_EQ (rowShown (button.paint (false, false)), 2);
+    EXPECT_EQ (rowShown (button.drawn (false, false)), 2);
 }
 
 TEST_F (WidgetsTest, SpriteRowsDrawAtHalfSizeCentred)
@@ -137,13 +137,13 @@ TEST_F (WidgetsTest, SpriteRowsDrawAtHalfSizeCentred)
     Painted<Button> button;
     button.image = sprite (247, 174, 3);
     button.setSize (200, 50);
-    auto drawn = opaqueBounds (button.paint (false, false), [] (juce::Colour) { return true; });
+    auto drawn = opaqueBounds (button.drawn (false, false), [] (juce::Colour) { return true; });
     EXPECT_EQ (drawn, juce::Rectangle<int> (38, 10, 124, 29));
 
     Painted<ToggleButton> toggle;
     toggle.image = sprite (20, 112, 4);
     toggle.setSize (30, 30);
-    drawn = opaqueBounds (toggle.paint (false, false), [] (juce::Colour) { return true; });
+    drawn = opaqueBounds (toggle.drawn (false, false), [] (juce::Colour) { return true; });
     EXPECT_EQ (drawn, juce::Rectangle<int> (10, 8, 10, 14));
 }
 
@@ -166,13 +166,13 @@ TEST_F (WidgetsTest, ToggleSpriteRowFollowsStateAndHoverOnly)
     for (auto c : cases)
     {
         toggle.setToggleState (c.on, juce::dontSendNotification);
-        EXPECT_EQ (rowShown (toggle.paint (c.highlighted, c.down)), c.row)
+        EXPECT_EQ (rowShown (toggle.drawn (c.highlighted, c.down)), c.row)
             << "on " << c.on << " highlighted " << c.highlighted << " down " << c.down;
     }
 
     toggle.setEnabled (false);
     toggle.setToggleState (true, juce::dontSendNotification);
-    EXPECT_EQ (rowShown (toggle.paint (false, false)), 0);
+    EXPECT_EQ (rowShown (toggle.drawn (false, false)), 0);
 }
 
 TEST_F (WidgetsTest, FlatButtonCornersAndColours)
@@ -184,22 +184,22 @@ TEST_F (WidgetsTest, FlatButtonCornersAndColours)
     {
         Painted<Button> button;
         button.setSize (width, 29);
-        EXPECT_EQ (button.paint (false, false).getPixelAt (1, 1).getAlpha() > 200, filled) << width << " px wide";
+        EXPECT_EQ (button.drawn (false, false).getPixelAt (1, 1).getAlpha() > 200, filled) << width << " px wide";
     }
 
     Painted<Button> button;
     button.setSize (80, 29);
-    EXPECT_EQ (button.paint (false, false).getPixelAt (40, 3), juce::Colour (0xff3f4043));
-    EXPECT_EQ (button.paint (true, false).getPixelAt (40, 3), juce::Colour (0xff616265));
-    EXPECT_EQ (button.paint (true, true).getPixelAt (40, 3), juce::Colour (0xffa0a2af));
+    EXPECT_EQ (button.drawn (false, false).getPixelAt (40, 3), juce::Colour (0xff3f4043));
+    EXPECT_EQ (button.drawn (true, false).getPixelAt (40, 3), juce::Colour (0xff616265));
+    EXPECT_EQ (button.drawn (true, true).getPixelAt (40, 3), juce::Colour (0xffa0a2af));
 
     // Disabled, a flat button looks the same; only the cursor tells.
     button.setButtonText ("Undo");
-    const auto enabledLook = button.paint (false, false);
+    const auto enabledLook = button.drawn (false, false);
     EXPECT_TRUE (button.getMouseCursor() == juce::MouseCursor::PointingHandCursor);
 
     button.setEnabled (false);
-    const auto disabledLook = button.paint (false, false);
+    const auto disabledLook = button.drawn (false, false);
     EXPECT_TRUE (button.getMouseCursor() == juce::MouseCursor::NormalCursor);
 
     for (int y = 0; y < 29; ++y)
@@ -217,17 +217,17 @@ TEST_F (WidgetsTest, FlatToggleOnAndHoveredIsLightWithWhiteText)
     toggle.setSize (80, 29);
     toggle.setToggleState (true, juce::dontSendNotification);
 
-    auto hovered = toggle.paint (true, false);
+    auto hovered = toggle.drawn (true, false);
     EXPECT_EQ (hovered.getPixelAt (6, 3), juce::Colour (0xff7a7d8b));
     EXPECT_FALSE (opaqueBounds (hovered, [] (juce::Colour p) { return p.getRed() > 0xc0; }).isEmpty());
 
-    auto idle = toggle.paint (false, false);
+    auto idle = toggle.drawn (false, false);
     EXPECT_FALSE (opaqueBounds (idle, [] (juce::Colour p) { return p.getRed() < 0x40; }).isEmpty());
     EXPECT_TRUE (opaqueBounds (idle, [] (juce::Colour p) { return p.getRed() > 0xc0; }).isEmpty());
 
     toggle.setToggleState (false, juce::dontSendNotification);
-    EXPECT_EQ (toggle.paint (true, false).getPixelAt (6, 3), juce::Colour (0xff505154));
-    EXPECT_EQ (toggle.paint (false, false).getPixelAt (6, 3), juce::Colour (0xff3f4043));
+    EXPECT_EQ (toggle.drawn (true, false).getPixelAt (6, 3), juce::Colour (0xff505154));
+    EXPECT_EQ (toggle.drawn (false, false).getPixelAt (6, 3), juce::Colour (0xff3f4043));
 }
 
 TEST_F (WidgetsTest, ShapeButtonKeepsItsNormalColourWhenPressed)
@@ -238,9 +238,9 @@ TEST_F (WidgetsTest, ShapeButtonKeepsItsNormalColourWhenPressed)
     button.setShape (box, false, false, false);
     button.setSize (100, 30);
 
-    EXPECT_EQ (button.paint (false, false).getPixelAt (50, 15), juce::Colours::red);
-    EXPECT_EQ (button.paint (true, false).getPixelAt (50, 15), juce::Colours::lime);
-    EXPECT_EQ (button.paint (true, true).getPixelAt (50, 15), juce::Colours::red);
+    EXPECT_EQ (button.drawn (false, false).getPixelAt (50, 15), juce::Colours::red);
+    EXPECT_EQ (button.drawn (true, false).getPixelAt (50, 15), juce::Colours::lime);
+    EXPECT_EQ (button.drawn (true, true).getPixelAt (50, 15), juce::Colours::red);
 }
 
 TEST_F (WidgetsTest, ShapeButtonCentresTextAndIconAsAGroup)
@@ -252,7 +252,7 @@ TEST_F (WidgetsTest, ShapeButtonCentresTextAndIconAsAGroup)
     button.image = sprite (24, 22, 1);   // solid red icon, drawn 12 x 11
     button.setSize (160, 30);
 
-    auto image = button.paint (false, false);
+    auto image = button.drawn (false, false);
     auto icon = opaqueBounds (image, [] (juce::Colour p) { return p.getRed() > 200 && p.getGreen() < 60; });
     auto text = opaqueBounds (image, [] (juce::Colour p) { return p.getRed() < 0x60 && p.getGreen() < 0x60; });
 

@@ -24,10 +24,10 @@ void Button::paintButton (juce::Graphics& g, bool isHighlighted, bool isDown)
         // Rows from the top: normal, mouse over, pressed or disabled; drawn at half size.
         const int row = (isDown || ! isEnabled()) ? 2 : (isHighlighted ? 1 : 0);
         const int imgW = image.getWidth(), imgH = image.getHeight();
-        const int destW = (imgW + 1) / 2, destH = (imgH / 3 + 1) / 2;
+        const int destW = (imgW + 1) / 2, destH = (imgH / SPRITE_ROWS + 1) / 2;
 
         g.drawImage (image, (w - destW) / 2, (h - destH) / 2, destW, destH,
-                     0, row * imgH / 3, imgW, imgH / 3);
+                     0, row * imgH / SPRITE_ROWS, imgW, imgH / SPRITE_ROWS);
     }
     else
     {

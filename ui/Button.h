@@ -15,6 +15,9 @@ public:
     /** Enables or disables the button and shows the pointing hand only when enabled. */
     void setEnabled (bool shouldBeEnabled);
 
+    /** Rows of the sprite, each an equal share of its height. */
+    static constexpr int SPRITE_ROWS = 3;
+
     /** Three-row sprite; a null image selects the flat look. */
     juce::Image image;
 

@@ -62,7 +62,7 @@ juce::String PadSampleEditor::getTooltip (int handle) const
         return {};
 
     // The product in single precision, the division in double, as the hint has always shown.
-    const float product = pad.envelope[handle] * (float) pad.liveSample().getNumSamples() * 1000.0f;
+    const float product = pad.getEnvelope()[(size_t) handle] * (float) pad.liveSample().getNumSamples() * 1000.0f;
     const auto milliseconds = (juce::int64) ((double) product / velmora::PAD_SAMPLE_RATE);
 
     return Pad::ENVELOPE_NAMES[handle] + ": " + juce::String (milliseconds) + "ms";
@@ -102,7 +102,7 @@ void PadSampleEditor::mouseDown (const juce::MouseEvent&)
     }
 
     dragHandle = hoverHandle;
-    dragStartValue = pad.envelope[dragHandle];
+    dragStartValue = pad.getEnvelope()[(size_t) dragHandle];
 }
 
 void PadSampleEditor::mouseDrag (const juce::MouseEvent& event)
@@ -116,9 +116,8 @@ void PadSampleEditor::mouseDrag (const juce::MouseEvent& event)
     const float step = (float) distance / SPAN;
     const float candidate = dragHandle == Pad::FADE_OUT ? dragStartValue - step : dragStartValue + step;
 
-    float values[4];
-    std::copy (std::begin (pad.envelope), std::end (pad.envelope), values);
-    values[dragHandle] = candidate;
+    auto values = pad.getEnvelope();
+    values[(size_t) dragHandle] = candidate;
 
     const float unfaded = values[Pad::SAMPLE_END] - values[Pad::FADE_OUT] - values[Pad::SAMPLE_START] - values[Pad::FADE_IN];
 

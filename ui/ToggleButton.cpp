@@ -20,10 +20,10 @@ void ToggleButton::paintButton (juce::Graphics& g, bool isHighlighted, bool)
         // Pressing or disabling does not change the row.
         const int row = (isHighlighted ? 2 : 0) + (on ? 0 : 1);
         const int imgW = image.getWidth(), imgH = image.getHeight();
-        const int destW = (imgW + 1) / 2, destH = (imgH / 4 + 1) / 2;
+        const int destW = (imgW + 1) / 2, destH = (imgH / SPRITE_ROWS + 1) / 2;
 
         g.drawImage (image, (w - destW) / 2, (h - destH) / 2, destW, destH,
-                     0, row * imgH / 4, imgW, imgH / 4);
+                     0, row * imgH / SPRITE_ROWS, imgW, imgH / SPRITE_ROWS);
     }
     else
     {

@@ -12,6 +12,9 @@ public:
     ToggleButton();
     ~ToggleButton() override;
 
+    /** Rows of the sprite, each an equal share of its height. */
+    static constexpr int SPRITE_ROWS = 4;
+
     /** Four-row sprite; a null image selects the flat look. */
     juce::Image image;
 

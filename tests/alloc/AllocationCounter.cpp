@@ -1,10 +1,13 @@
 #include "AllocationCounter.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstddef>
 #include <cstdlib>
 #include <new>
+
+#include <execinfo.h>
 
 // The C library's own entry points, which the replacements below forward to.
 extern "C"
@@ -19,15 +22,30 @@ extern "C"
 namespace
 {
     std::atomic<long long> calls { 0 };
+    std::atomic<bool> keepingStacks { false };
+    AllocationCounter::Stack stacks[AllocationCounter::MAX_STACKS];
 
     // Initial-exec TLS needs no allocation of its own, so the counter can look at it
-    // from inside malloc.
+    // from inside malloc. insideCounter marks the counter's own work (the unwinder),
+    // which is not the code under test.
     __attribute__ ((tls_model ("initial-exec"))) thread_local int scopeDepth = 0;
+    __attribute__ ((tls_model ("initial-exec"))) thread_local bool insideCounter = false;
+
+    void keepStack (long long index) noexcept
+    {
+        if (! keepingStacks.load (std::memory_order_relaxed) || index >= AllocationCounter::MAX_STACKS)
+            return;
+
+        insideCounter = true;
+        auto& kept = stacks[index];
+        kept.depth = backtrace (kept.frames, AllocationCounter::MAX_FRAMES);
+        insideCounter = false;
+    }
 
     inline void counted() noexcept
     {
-        if (scopeDepth > 0)
-            calls.fetch_add (1, std::memory_order_relaxed);
+        if (scopeDepth > 0 && ! insideCounter)
+            keepStack (calls.fetch_add (1, std::memory_order_relaxed));
     }
 
     void* allocateOrThrow (size_t size)
@@ -50,9 +68,13 @@ namespace
         throw std::bad_alloc();
     }
 
+    // Freeing a null pointer does nothing, and is no heap call: the framework's
+    // buffers free theirs in their destructors even when they never allocated.
     void release (void* p) noexcept
     {
-        counted();
+        if (p != nullptr)
+            counted();
+
         __libc_free (p);
     }
 }
@@ -64,6 +86,20 @@ namespace AllocationCounter
 
     long long count() noexcept { return calls.load(); }
     void reset() noexcept      { calls.store (0); }
+
+    void keepStacks() noexcept
+    {
+        void* warmUp[4];
+        backtrace (warmUp, 4);
+        keepingStacks.store (true);
+    }
+
+    int numStacks() noexcept
+    {
+        return keepingStacks.load() ? (int) std::min<long long> (calls.load(), MAX_STACKS) : 0;
+    }
+
+    const Stack& stack (int index) noexcept { return stacks[index]; }
 }
 
 //==============================================================================
@@ -72,7 +108,7 @@ extern "C"
     void* malloc (size_t size)                  { counted(); return __libc_malloc (size); }
     void* calloc (size_t count, size_t size)    { counted(); return __libc_calloc (count, size); }
     void* realloc (void* p, size_t size)        { counted(); return __libc_realloc (p, size); }
-    void free (void* p)                         { counted(); __libc_free (p); }
+    void free (void* p)                         { release (p); }
     void* memalign (size_t alignment, size_t size) { counted(); return __libc_memalign (alignment, size); }
     void* aligned_alloc (size_t alignment, size_t size) { counted(); return __libc_memalign (alignment, size); }
 

@@ -6,7 +6,7 @@ HostedPlugin::HostedPlugin (Format formatToUse, const juce::File& prefix)
     if (format == Format::vst3)
         findVst3 (bundleOf (format, prefix));
     else
-        findLv2 (bundleOf (format, prefix).getParentDirectory());
+        findLv2 (bundleOf (format, prefix));
 }
 
 HostedPlugin::~HostedPlugin() = default;
@@ -22,49 +22,67 @@ juce::File HostedPlugin::bundleOf (Format f, const juce::File& prefix)
                              : prefix.getChildFile ("lib/lv2/Velmora.lv2");
 }
 
+juce::File HostedPlugin::libraryOf (Format f, const juce::File& prefix)
+{
+    return f == Format::vst3 ? bundleOf (f, prefix).getChildFile ("Contents/x86_64-linux/Velmora.so")
+                             : bundleOf (f, prefix).getChildFile ("libVelmora.so");
+}
+
+void HostedPlugin::fail (Problem problem, const juce::String& text)
+{
+    whyNotFound = problem;
+    whyNotFoundText = text;
+}
+
 void HostedPlugin::findVst3 (const juce::File& bundle)
 {
     pluginFormat = std::make_unique<juce::VST3PluginFormat>();
 
     if (! bundle.isDirectory())
-    {
-        whyNotFound = "no bundle at " + bundle.getFullPathName();
-        return;
-    }
+        return fail (Problem::noBundle, "no bundle at " + bundle.getFullPathName());
 
     pluginFormat->findAllTypesForFile (found, bundle.getFullPathName());
 
     if (found.isEmpty())
-        whyNotFound = "the VST3 format found no plug-in in " + bundle.getFullPathName();
+        fail (Problem::nothingInBundle, "the VST3 format found no plug-in in " + bundle.getFullPathName());
 }
 
-void HostedPlugin::findLv2 (const juce::File& searchFolder)
+juce::File HostedPlugin::folderShadowing (const juce::File& bundleUnderTest) const
 {
-    // A copy in a folder that every LV2 host searches would be found first, under the
-    // same URI: the test would then load that one, not the copy it installed.
-    for (auto folder : { "~/.lv2", "/usr/lib/lv2", "/usr/local/lib/lv2", "/usr/lib64/lv2", "/usr/local/lib64/lv2" })
-    {
-        if (juce::File (folder).getChildFile ("Velmora.lv2").exists())
-        {
-            whyNotFound = juce::String ("an installed Velmora.lv2 in ") + folder + " shadows the one under test";
-            return;
-        }
-    }
+    const auto folders = pluginFormat->getDefaultLocationsToSearch();
+    const auto uri = juce::String ("<") + LV2_URI + ">";
 
+    for (int i = 0; i < folders.getNumPaths(); ++i)
+        for (const auto& bundle : folders[i].findChildFiles (juce::File::findDirectories, false, "*.lv2"))
+            if (bundle != bundleUnderTest && bundle.getChildFile ("manifest.ttl").loadFileAsString().contains (uri))
+                return folders[i];
+
+    return {};
+}
+
+void HostedPlugin::findLv2 (const juce::File& bundle)
+{
+    // The framework's LV2 format loads its default folders when it is made, before any
+    // folder given to it: a copy there answers for our URI, and the test would load
+    // that one, not the one it installed.
     pluginFormat = std::make_unique<juce::LV2PluginFormat>();
+    const auto shadowing = folderShadowing (bundle);
+
+    if (shadowing != juce::File())
+        return fail (Problem::shadowedByInstalledCopy,
+                     "an installed Velmora in " + shadowing.getFullPathName() + " shadows the build under test");
+
+    const auto searchFolder = bundle.getParentDirectory();
     const auto uris = pluginFormat->searchPathsForPlugins (juce::FileSearchPath (searchFolder.getFullPathName()), true, false);
 
     if (! uris.contains (LV2_URI))
-    {
-        whyNotFound = "the LV2 search of " + searchFolder.getFullPathName() + " lists no " + LV2_URI
-                      + " (it lists: " + uris.joinIntoString (", ") + ")";
-        return;
-    }
+        return fail (Problem::uriNotListed, "the LV2 search of " + searchFolder.getFullPathName() + " lists no " + LV2_URI
+                                                + " (it lists: " + uris.joinIntoString (", ") + ")");
 
     pluginFormat->findAllTypesForFile (found, LV2_URI);
 
     if (found.isEmpty())
-        whyNotFound = juce::String ("the LV2 format cannot describe ") + LV2_URI;
+        fail (Problem::notDescribed, juce::String ("the LV2 format cannot describe ") + LV2_URI);
 }
 
 const juce::PluginDescription* HostedPlugin::description() const
@@ -76,7 +94,7 @@ std::unique_ptr<juce::AudioPluginInstance> HostedPlugin::createInstance (double 
 {
     if (description() == nullptr)
     {
-        error = whyNotFound;
+        error = whyNotFoundText;
         return nullptr;
     }
 

@@ -1,5 +1,6 @@
 // Loads the installed VST3 and LV2 bundles as a plug-in host does and checks what
 // hosts rely on: identity, buses, parameters, sound, state, robustness, the window.
+#include "HeapCallCount.h"
 #include "HostEnvironment.h"
 #include "HostStateBlock.h"
 #include "HostedPlugin.h"
@@ -9,15 +10,32 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <functional>
 #include <map>
+#include <mutex>
 #include <random>
+#include <thread>
 
 #include <unistd.h>
 
-/** Names the format in test output in place of its bytes. */
+/** Names the format and the problem in test output in place of their bytes. */
 void PrintTo (HostedPlugin::Format format, std::ostream* out)
 {
     *out << HostedPlugin::nameOf (format);
+}
+
+void PrintTo (HostedPlugin::Problem problem, std::ostream* out)
+{
+    switch (problem)
+    {
+        case HostedPlugin::Problem::none:                    *out << "none"; break;
+        case HostedPlugin::Problem::noBundle:                *out << "noBundle"; break;
+        case HostedPlugin::Problem::nothingInBundle:         *out << "nothingInBundle"; break;
+        case HostedPlugin::Problem::shadowedByInstalledCopy: *out << "shadowedByInstalledCopy"; break;
+        case HostedPlugin::Problem::uriNotListed:            *out << "uriNotListed"; break;
+        case HostedPlugin::Problem::notDescribed:            *out << "notDescribed"; break;
+    }
 }
 
 namespace
@@ -27,6 +45,7 @@ namespace
     constexpr int NUM_PADS = 8;
     constexpr int FIRST_NOTE = 36;
     constexpr int NUM_OUTPUT_BUSES = 9;
+    constexpr const char* STATE_ROOT = "Velmora";
 
     //==============================================================================
     /** What a host should list for one parameter: its identifier, name and default as
@@ -98,6 +117,15 @@ namespace
         return true;
     }
 
+    /** The first words of the request a proxy gets for the update check: a tunnel
+        to the update server's host, at its port (443 unless it names one). */
+    juce::String updateServerTunnel()
+    {
+        const juce::URL server (VELMORA_UPDATE_SERVER);
+        const int port = server.getPort() != 0 ? server.getPort() : 443;
+        return "CONNECT " + server.getDomain() + ":" + juce::String (port) + " ";
+    }
+
     std::vector<OfflineRender::Note> everyPad (int spacing, juce::uint8 velocity = 110)
     {
         std::vector<OfflineRender::Note> notes;
@@ -114,6 +142,87 @@ namespace
         instance.getStateInformation (block);
         return block;
     }
+
+    /** The plug-in's own block inside a host's state is there and is the plug-in's
+        state document: its binary XML with the plug-in's root element. */
+    testing::AssertionResult holdsPluginState (Format format, const juce::MemoryBlock& hostState)
+    {
+        const auto block = HostStateBlock::extract (format, hostState);
+
+        if (block.isEmpty())
+            return testing::AssertionFailure() << "the host state holds no plug-in block";
+
+        const auto xml = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
+
+        if (xml == nullptr)
+            return testing::AssertionFailure() << "the plug-in block of " << block.getSize() << " bytes is no XML document";
+
+        if (! xml->hasTagName (STATE_ROOT))
+            return testing::AssertionFailure() << "the plug-in block's root is <" << xml->getTagName() << ">";
+
+        return testing::AssertionSuccess();
+    }
+
+    juce::AudioProcessorParameter* parameterNamed (juce::AudioPluginInstance& instance, const juce::String& name)
+    {
+        for (auto* p : instance.getParameters())
+            if (p->getName (100) == name)
+                return p;
+
+        return nullptr;
+    }
+
+    /** A thread of the test's own that plays the host's audio thread: it runs one job
+        at a time, handed over by the message thread, which waits for it. */
+    class HostAudioThread
+    {
+    public:
+        HostAudioThread() : thread ([this] { serve(); }) {}
+
+        ~HostAudioThread()
+        {
+            run (nullptr);
+            thread.join();
+        }
+
+        /** Runs job on this thread and returns when it is done; nullptr ends the thread. */
+        void run (std::function<void()> job)
+        {
+            std::unique_lock<std::mutex> guard (lock);
+            pending = std::move (job);
+            hasJob = true;
+            changed.notify_all();
+            changed.wait (guard, [this] { return ! hasJob; });
+        }
+
+    private:
+        void serve()
+        {
+            for (;;)
+            {
+                std::unique_lock<std::mutex> guard (lock);
+                changed.wait (guard, [this] { return hasJob; });
+                const auto job = std::move (pending);
+                guard.unlock();
+
+                if (job != nullptr)
+                    job();
+
+                guard.lock();
+                hasJob = false;
+                changed.notify_all();
+
+                if (job == nullptr)
+                    return;
+            }
+        }
+
+        std::mutex lock;
+        std::condition_variable changed;
+        std::function<void()> pending;
+        bool hasJob = false;
+        std::thread thread;
+    };
 }
 
 //==============================================================================
@@ -123,7 +232,13 @@ protected:
     void SetUp() override
     {
         plugin = std::make_unique<HostedPlugin> (GetParam(), HostEnvironment::prefix());
-        ASSERT_NE (plugin->description(), nullptr) << plugin->problem().toStdString();
+
+        // Only a copy that the framework loads before ours is a reason to skip, not a fault:
+        // the build under test cannot be reached on such a machine.
+        if (plugin->problem() == HostedPlugin::Problem::shadowedByInstalledCopy)
+            GTEST_SKIP() << plugin->problemText().toStdString();
+
+        ASSERT_NE (plugin->description(), nullptr) << plugin->problemText().toStdString();
     }
 
     void TearDown() override
@@ -277,7 +392,7 @@ TEST_P (InstalledPlugin, RestoresItsStateIntoASecondInstance)
     OfflineRender::render (*first, 44100.0, 512, 4096, everyPad (256));
     pumpMessages (50);
     const auto saved = stateOf (*first);
-    ASSERT_GT (saved.getSize(), 0u);
+    ASSERT_TRUE (holdsPluginState (GetParam(), saved));
     EXPECT_FALSE (saved == untouched) << "the changed parameters reached the saved state";
 
     second->setStateInformation (saved.getData(), (int) saved.getSize());
@@ -336,7 +451,7 @@ TEST_P (InstalledPlugin, StaysFiniteUnderRandomParametersAndStates)
 
         const auto output = OfflineRender::render (*instance, 48000.0, 256, 9600, everyPad (1200));
         ASSERT_TRUE (OfflineRender::allFinite (output)) << "random state, round " << round;
-        EXPECT_GT (stateOf (*instance).getSize(), 0u) << "round " << round;
+        EXPECT_TRUE (holdsPluginState (GetParam(), stateOf (*instance))) << "round " << round;
     }
 }
 
@@ -361,12 +476,13 @@ TEST_P (InstalledPlugin, OpensAndClosesItsWindowWithoutLeavingTheMachine)
         EXPECT_EQ (editor->getWidth(), 1000);
         EXPECT_EQ (editor->getHeight(), 512);
 
-        // The window's update check went to the loopback proxy, and only there.
+        // The window's update check reached the loopback proxy, which the proxy settings
+        // name, and asked it for a tunnel to the update server's host and port.
         EXPECT_TRUE (pumpUntil ([] { return ! HostEnvironment::proxy().requestLines().isEmpty(); }, 10000))
             << "the window made no update check";
 
         for (const auto& line : HostEnvironment::proxy().requestLines())
-            EXPECT_TRUE (line.startsWith ("CONNECT ") || line.startsWith ("GET http")) << line;
+            EXPECT_TRUE (line.startsWith (updateServerTunnel())) << line;
 
         window.clearContentComponent();
         window.setVisible (false);
@@ -374,17 +490,193 @@ TEST_P (InstalledPlugin, OpensAndClosesItsWindowWithoutLeavingTheMachine)
         pumpMessages (200);
     }
 
-    EXPECT_TRUE (instance->hasEditor());
+    // The framework's VST3 host answers hasEditor() by making a fresh view: the plug-in
+    // still makes one after its window has gone. (The LV2 host only reads the UI's
+    // description, which the window above already needed.)
+    if (isVst3())
+        EXPECT_TRUE (instance->hasEditor()) << "no view after the window closed";
 
     // The instance goes on playing after its window closed.
     const auto output = OfflineRender::render (*instance, 44100.0, 512, 8192, everyPad (1024));
     EXPECT_TRUE (OfflineRender::allFinite (output));
 }
 
+TEST_P (InstalledPlugin, MakesNoHeapCallOnTheHostsAudioThread)
+{
+    constexpr double RATE = 48000.0;
+    constexpr int BLOCK = 256;
+    auto instance = makeInstance (RATE, BLOCK);
+    ASSERT_NE (instance, nullptr);
+
+    juce::AudioProcessorParameter* automated[3 * NUM_PADS] {};
+
+    for (int pad = 0; pad < NUM_PADS; ++pad)
+    {
+        const auto prefix = "Drum Pad " + juce::String (pad + 1);
+        automated[3 * pad] = parameterNamed (*instance, prefix + " Mute");
+        automated[3 * pad + 1] = parameterNamed (*instance, prefix + " Solo");
+        automated[3 * pad + 2] = parameterNamed (*instance, prefix + " Pitch");
+    }
+
+    for (auto* p : automated)
+        ASSERT_NE (p, nullptr);
+
+    instance->setRateAndBufferSizeDetails (RATE, BLOCK);
+    instance->prepareToPlay (RATE, BLOCK);
+
+    // What the host owns, made before any block: the buffers and MIDI storage.
+    juce::AudioBuffer<float> buffer (instance->getTotalNumOutputChannels(), BLOCK);
+    juce::MidiBuffer midi;
+    midi.ensureSize (4096);
+    int blockNumber = 0;
+    const auto library = HostedPlugin::libraryOf (GetParam(), HostEnvironment::prefix());
+
+    /** One block as a host plays it: its note-ons (made ready before the count), then
+        the automation the host sends with the block, and the block itself. */
+    const auto playBlock = [&] (bool hits, bool automates)
+    {
+        const int b = blockNumber++;
+        midi.clear();
+        buffer.clear();
+
+        if (hits)
+            for (int k = 0; k < 2; ++k)
+                midi.addEvent (juce::MidiMessage::noteOn (1, FIRST_NOTE + (2 * b + k) % NUM_PADS, (juce::uint8) (40 + (b * 13 + k * 50) % 87)),
+                               (b * 37 + k * 101) % BLOCK);
+
+        return HeapCallCount::of ([&]
+        {
+            if (automates)
+            {
+                // One pad's Mute, Solo and Pitch each block, each a change from the
+                // pad's last block: Mute and Solo turn, and a new Pitch makes the hits
+                // render their own samples.
+                const int pad = b % NUM_PADS;
+                const bool turn = (b / NUM_PADS) % 2 == 1;
+                automated[3 * pad]->setValue (turn ? 1.0f : 0.0f);
+                automated[3 * pad + 1]->setValue (turn ? 0.0f : 1.0f);
+                automated[3 * pad + 2]->setValue ((float) ((b * 7) % 25) / 24.0f);
+            }
+
+            instance->processBlock (buffer, midi);
+        }, library);
+    };
+
+    struct Case
+    {
+        const char* what;
+        bool newThread, hits, automates;
+        int blocks;
+    };
+
+    // Each heap call is told apart by whose code is on its stack: with a frame of the
+    // plug-in's library it is the plug-in's (its own code, the framework's wrapper in
+    // it, or what they call); with none it is the host side's own (the automation it
+    // sends, the format's process call around the plug-in's). So the count window is
+    // in effect around the plug-in's entry alone, measured in the same blocks, and the
+    // host side's own calls, which the framework's hosting code does make, are not
+    // blamed on the plug-in.
+    const Case cases[] = {
+        { "the first block after preparing, on a new thread", true, true, false, 1 },
+        { "blocks with hits", false, true, false, 96 },
+        { "host automation of Mute, Solo and Pitch, with hits", false, true, true, 96 },
+        { "a first block on another new thread, automated, with hits", true, true, true, 1 },
+    };
+
+    std::unique_ptr<HostAudioThread> audioThread;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+
+        if (c.newThread)
+        {
+            audioThread.reset();
+            audioThread = std::make_unique<HostAudioThread>();
+        }
+
+        HeapCallCount worst;
+        int hostsOwn = 0;
+
+        audioThread->run ([&]
+        {
+            for (int block = 0; block < c.blocks; ++block)
+            {
+                const auto count = playBlock (c.hits, c.automates);
+                hostsOwn += count.host;
+
+                if (count.blamedOnPlugin() > worst.blamedOnPlugin())
+                    worst = count;
+            }
+        });
+
+        // Not the plug-in's: for example the framework's VST3 host grows its channel
+        // lists in the first block after preparing.
+        if (hostsOwn > 0)
+            std::printf ("%s: the host side made %d heap calls of its own\n", c.what, hostsOwn);
+
+        EXPECT_EQ (worst.blamedOnPlugin(), 0) << "heap calls of the plug-in in its worst block:\n" << worst.where;
+    }
+
+    audioThread.reset();
+    instance->releaseResources();
+}
+
 INSTANTIATE_TEST_SUITE_P (Formats, InstalledPlugin, testing::Values (Format::vst3, Format::lv2),
                           [] (const testing::TestParamInfo<Format>& info) { return HostedPlugin::nameOf (info.param).toStdString(); });
 
 //==============================================================================
+TEST (Installation, OnlyAShadowingCopySkipsTheLv2Cases)
+{
+    const auto prefix = HostEnvironment::prefix();
+
+    // On a machine with Velmora installed the table's own rows cannot be told apart.
+    if (const HostedPlugin before (Format::lv2, prefix); before.problem() == HostedPlugin::Problem::shadowedByInstalledCopy)
+        GTEST_SKIP() << before.problemText().toStdString();
+
+    // A copy of the staged bundle in the test home's ~/.lv2 stands for an installed
+    // Velmora, under another folder name: the framework's LV2 format always loads that
+    // folder first, and finds the plug-in by its URI.
+    const auto copy = juce::File ("~/.lv2").getChildFile ("Velmora-copy.lv2");
+    const auto nowhere = juce::File ("~").getChildFile ("no-installation");
+
+    struct Case
+    {
+        const char* what;
+        Format format;
+        juce::File prefix;
+        bool copyInHome;
+        HostedPlugin::Problem expected;
+    };
+
+    const Case cases[] = {
+        { "the staged LV2 alone", Format::lv2, prefix, false, HostedPlugin::Problem::none },
+        { "a copy in ~/.lv2", Format::lv2, prefix, true, HostedPlugin::Problem::shadowedByInstalledCopy },
+        { "no LV2 bundle", Format::lv2, nowhere, false, HostedPlugin::Problem::uriNotListed },
+        { "no VST3 bundle", Format::vst3, nowhere, false, HostedPlugin::Problem::noBundle },
+        { "the VST3 beside a copy in ~/.lv2", Format::vst3, prefix, true, HostedPlugin::Problem::none },
+    };
+
+    struct RemoveCopy { juce::File bundle; ~RemoveCopy() { bundle.deleteRecursively(); } } removeCopy { copy };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        copy.deleteRecursively();
+
+        if (c.copyInHome)
+            ASSERT_TRUE (copy.createDirectory() && HostedPlugin::bundleOf (Format::lv2, prefix).copyDirectoryTo (copy));
+
+        const HostedPlugin plugin (c.format, c.prefix);
+        EXPECT_EQ (plugin.problem(), c.expected) << plugin.problemText();
+        EXPECT_EQ (plugin.description() != nullptr, c.expected == HostedPlugin::Problem::none);
+
+        if (c.expected == HostedPlugin::Problem::shadowedByInstalledCopy)
+            EXPECT_EQ (plugin.problemText(), "an installed Velmora in " + copy.getParentDirectory().getFullPathName()
+                                                 + " shadows the build under test");
+    }
+}
+
 TEST (Installation, PutsEveryPartWhereHostsAndTheProgramLook)
 {
     const auto prefix = HostEnvironment::prefix();

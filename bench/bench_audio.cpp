@@ -97,11 +97,12 @@ namespace
         const double build = bench::bestSeconds ([&] { processor.getPad (3).getProcessedSample (false); }, 50);
         bench::printFigure (label ("building one processed sample (16384 in)"), build, budget);
 
-        // One trigger: the voice is set up; its sample is rendered as it plays.
+        // One trigger from the message thread: the voice is set up and handed over; its
+        // sample is rendered as it plays.
         const double trigger = bench::bestSeconds ([&]
         {
             processor.noteOn (processor.getPad (3), 100, false);
-            std::lock_guard<std::mutex> guard (processor.voiceLock);
+            processor.applyHandedOver();
             processor.voices.clear();
         }, 50);
         bench::printFigure (label ("one trigger"), trigger, budget);

@@ -114,6 +114,8 @@ protected:
             return { samples + voice.position, samples + voice.length };
         }
 
+        // The callback's floating-point mode, which the stream renders in.
+        const juce::ScopedNoDenormals noDenormals;
         std::vector<float> samples ((size_t) (voice.length - voice.position));
         voice.sound.render (samples.data(), (int) samples.size());
         return samples;
@@ -170,11 +172,12 @@ TEST_F (Playback, PanLawSendsConstantPower)
     {
         setParameter (Parameters::PAD1_PAN, (float) c.pan);
         processor->noteOn (pad (0), 127, false);
-        ASSERT_EQ (processor->voices.size(), 1u);
-        EXPECT_NEAR (processor->voices[0].leftGain, c.left, 1e-6f) << "pan " << c.pan;
-        EXPECT_NEAR (processor->voices[0].rightGain, c.right, 1e-6f) << "pan " << c.pan;
-        EXPECT_FLOAT_EQ (processor->voices[0].panAngle, panAngle (c.pan));
-        processor->voices.clear();
+        auto& voices = liveVoices (*processor);
+        ASSERT_EQ (voices.size(), 1);
+        EXPECT_NEAR (voices[0].leftGain, c.left, 1e-6f) << "pan " << c.pan;
+        EXPECT_NEAR (voices[0].rightGain, c.right, 1e-6f) << "pan " << c.pan;
+        EXPECT_FLOAT_EQ (voices[0].panAngle, panAngle (c.pan));
+        voices.clear();
     }
 
     // Fully left: the right channel stays silent through the callback.
@@ -207,9 +210,10 @@ TEST_F (Playback, VelocitiesOutsideTheMidiRangeAreClamped)
 {
     processor->noteOn (pad (0), 500, false);
     processor->noteOn (pad (0), -3, false);
-    ASSERT_EQ (processor->voices.size(), 2u);
-    EXPECT_FLOAT_EQ (processor->voices[0].gain, 1.0f);
-    EXPECT_FLOAT_EQ (processor->voices[1].gain, 1.0f / 127.0f);
+    auto& voices = liveVoices (*processor);
+    ASSERT_EQ (voices.size(), 2);
+    EXPECT_FLOAT_EQ (voices[0].gain, 1.0f);
+    EXPECT_FLOAT_EQ (voices[1].gain, 1.0f / 127.0f);
 }
 
 TEST_F (Playback, OnlyNoteOnsOfThePadNotesTrigger)
@@ -227,7 +231,7 @@ TEST_F (Playback, OnlyNoteOnsOfThePadNotesTrigger)
     const auto before = lastPad;
     process (lastPad);
 
-    ASSERT_EQ (processor->voices.size(), 1u);
+    ASSERT_EQ (processor->voices.size(), 1);
     EXPECT_EQ (processor->voices[0].length, pad (7).getProcessedSample (false).getNumSamples());
 
     // The MIDI buffer is left as it came.
@@ -240,7 +244,7 @@ TEST_F (Playback, TwoNoteOnsAtOneSampleMakeTwoVoices)
     auto midi = notes ({ { noteOn (36), 5 }, { noteOn (36), 5 } });
     const auto out = process (midi);
 
-    EXPECT_EQ (processor->voices.size(), 2u);
+    EXPECT_EQ (processor->voices.size(), 2);
     const auto single = expectedSide (0, 5, 1.0f, panAngle (0), true);
     EXPECT_FLOAT_EQ (out.getSample (0, 300), single[300] + single[300]);
 }
@@ -257,7 +261,7 @@ TEST_F (Playback, ChokeGroupFadesEarlierHits)
     auto midi = notes ({ { noteOn (36), 0 }, { noteOn (36), 441 } });
     process (midi);
 
-    ASSERT_EQ (processor->voices.size(), 3u);
+    ASSERT_EQ (processor->voices.size(), 3);
     const auto& first = processor->voices[1];
     const float fadeFactor = (float) std::exp (-1.0 / (44100.0 * 0.003));
     EXPECT_FALSE (processor->voices[0].fadingOut);
@@ -268,7 +272,7 @@ TEST_F (Playback, ChokeGroupFadesEarlierHits)
 
     // A hit of another pad of group 1 fades the second hit too.
     processor->noteOn (pad (1), 100, false);
-    EXPECT_TRUE (processor->voices[2].fadingOut);
+    EXPECT_TRUE (liveVoices (*processor)[2].fadingOut);
     EXPECT_FALSE (processor->voices[0].fadingOut);
 
     // After 28 ms of fading a choked hit is below -80 dB.
@@ -298,7 +302,7 @@ TEST_F (Playback, MutedAndUnsoloedPadsMakeNoVoiceButStillFlash)
     auto both = notes ({ { noteOn (36), 0 }, { noteOn (37), 0 } });
     process (both);
 
-    ASSERT_EQ (processor->voices.size(), 1u);
+    ASSERT_EQ (processor->voices.size(), 1);
     EXPECT_EQ (processor->voices[0].length, pad (1).getProcessedSample (false).getNumSamples());
 }
 
@@ -309,7 +313,7 @@ TEST_F (Playback, EmptyPadMakesNoVoiceButStillFlashes)
 
     processor->noteOn (pad (4), 100, false);
 
-    EXPECT_TRUE (processor->voices.empty());
+    EXPECT_TRUE (liveVoices (*processor).empty());
     EXPECT_EQ (changes.delivered(), 1);
 }
 
@@ -346,7 +350,7 @@ TEST_F (Playback, LongRunLeavesNoFinishedVoice)
         pad (i).setBus ((i * 3) % 9);
 
     juce::Random random (7);
-    size_t mostVoices = 0;
+    int mostVoices = 0;
 
     for (int b = 0; b < 400; ++b)
     {
@@ -368,7 +372,7 @@ TEST_F (Playback, LongRunLeavesNoFinishedVoice)
     for (int played = 0; played <= longest; played += BLOCK)
         process();
 
-    EXPECT_GT (mostVoices, 8u);
+    EXPECT_GT (mostVoices, 8);
     EXPECT_TRUE (processor->voices.empty());
 }
 
@@ -379,7 +383,7 @@ TEST_F (Playback, OfflineTriggersMixIntoOnePairWhateverTheBus)
 
     processor->noteOn (pad (0), 127, true);
 
-    EXPECT_TRUE (processor->voices.empty());
+    EXPECT_TRUE (liveVoices (*processor).empty());
     ASSERT_EQ (processor->offlineVoices.size(), 1u);
     EXPECT_EQ (changes.delivered(), 0);
 
@@ -409,10 +413,11 @@ TEST_F (Playback, EachTriggerPlaysTheSoundAsItIsAtThatMoment)
     processor->noteOn (pad (0), 127, false);
     const auto replaced = PadSamples::channel (pad (0).getProcessedSample (false));
 
-    ASSERT_EQ (processor->voices.size(), 3u);
-    EXPECT_EQ (played (processor->voices[1]), pitched);
-    EXPECT_EQ (played (processor->voices[2]), replaced);
-    EXPECT_NE (played (processor->voices[0]), pitched);
+    auto& voices = liveVoices (*processor);
+    ASSERT_EQ (voices.size(), 3);
+    EXPECT_EQ (played (voices[1]), pitched);
+    EXPECT_EQ (played (voices[2]), replaced);
+    EXPECT_NE (played (voices[0]), pitched);
 }
 
 TEST_F (Playback, AnUnchangedPadPlaysItsBuildAheadAndAChangedOneRendersItsOwn)
@@ -427,11 +432,12 @@ TEST_F (Playback, AnUnchangedPadPlaysItsBuildAheadAndAChangedOneRendersItsOwn)
     processor->noteOn (pad (0), 127, false);
     const auto changed = PadSamples::channel (pad (0).getProcessedSample (false));
 
-    ASSERT_EQ (processor->voices.size(), 3u);
-    EXPECT_NE (processor->voices[1].built, nullptr);
-    EXPECT_EQ (processor->voices[2].built, nullptr) << "a build for other settings is not played";
-    EXPECT_TRUE (sameBits (played (processor->voices[1]), played (processor->voices[0])));
-    EXPECT_TRUE (sameBits (played (processor->voices[2]), changed));
+    auto& voices = liveVoices (*processor);
+    ASSERT_EQ (voices.size(), 3);
+    EXPECT_NE (voices[1].built, nullptr);
+    EXPECT_EQ (voices[2].built, nullptr) << "a build for other settings is not played";
+    EXPECT_TRUE (sameBits (played (voices[1]), played (voices[0])));
+    EXPECT_TRUE (sameBits (played (voices[2]), changed));
 }
 
 TEST_F (Playback, AHitRightAfterAnAutomatedChangeSoundsExactlyAsTheNewSettingsSay)

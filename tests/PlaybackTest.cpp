@@ -547,6 +547,44 @@ TEST_F (Playback, TheVoiceThatMakesRoomAtTheCapRampsOutOverAMillisecond)
     EXPECT_EQ (processor->voices.evictingCount(), 0);
 }
 
+TEST_F (Playback, BeyondTheRoomTheOldestRampingVoiceStopsWhereItIsDropped)
+{
+    PadSamples::makeLive (pad (0), std::vector<float> (20000, 0.5f));
+    PadSamples::makeLive (pad (1), std::vector<float> (20000, 0.25f));
+    pad (0).setBus (3);
+
+    juce::MidiBuffer full;
+    full.addEvent (noteOn (36), 0);
+
+    for (int k = 1; k < Core::MAX_VOICES; ++k)
+        full.addEvent (noteOn (37), 0);
+
+    process (full);
+
+    // A hit at 10 makes pad 1's voice ramp out; at 20 the room's worth of hits more
+    // makes room too, so that one voice too many ramps, and pad 1's, the oldest, goes.
+    juce::MidiBuffer flood;
+    flood.addEvent (noteOn (37), 10);
+
+    for (int k = 0; k < VoicePool::EVICTION_ROOM; ++k)
+        flood.addEvent (noteOn (37), 20);
+
+    const auto left = PadSamples::channel (process (flood), 6);
+    const float side = std::cos (panAngle (0));
+    const int ramp = (int) (44100.0 * 0.001);
+
+    for (int k = 0; k < 10; ++k)
+        ASSERT_EQ (left[(size_t) k], 0.5f * side) << k;
+
+    for (int k = 10; k < 20; ++k)
+        ASSERT_NEAR (left[(size_t) k], 0.5f * ((float) (ramp - 1 - (k - 10)) * (1.0f / (float) ramp)) * side, 1.0e-6f) << k;
+
+    for (int k = 20; k < BLOCK; ++k)
+        ASSERT_EQ (left[(size_t) k], 0.0f) << k;
+
+    EXPECT_EQ (processor->voices.soundingCount(), Core::MAX_VOICES);
+}
+
 TEST_F (Playback, AFloodOfHitsKeepsThePoolWithinItsRoom)
 {
     for (int i = 0; i < velmora::NUM_PADS; ++i)

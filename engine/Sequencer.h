@@ -126,13 +126,14 @@ public:
     // Audio thread
 
     /** Once per block, before its first sample: takes the host's tempo and play state,
-        and while synced its transport and position. Takes lock while synced. */
+        and while synced its transport and position. For a caller that does not hold
+        lock (a test playing the host): takes it while synced. */
     void followHost (const juce::AudioPlayHead::PositionInfo& info);
 
-    /** The same for a caller that took lock already, or (callerHoldsLock false) that
-        did not take it because the sequencer was not synced: the host's start, stop
-        and position then change nothing but the tempo and play state, as when not
-        synced. The audio callback's form: it takes the lock once per block. */
+    /** The same for the audio callback, which takes lock once per block: with
+        callerHoldsLock it holds it; without, it did not take it because the sequencer
+        was neither on nor synced, and the host's start, stop and position then change
+        nothing but the tempo and play state, as when not synced. */
     void followHost (const juce::AudioPlayHead::PositionInfo& info, bool callerHoldsLock);
 
     /** One output sample of stepping: advances the position, fires due repeats and at

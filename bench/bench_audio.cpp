@@ -97,11 +97,13 @@ namespace
         const double build = bench::bestSeconds ([&] { processor.getPad (3).getProcessedSample (false); }, 50);
         bench::printFigure (label ("building one processed sample (16384 in)"), build, budget);
 
-        // One trigger: the voice is set up; its sample is rendered as it plays.
+        // One trigger from the message thread: the voice is set up (its sample is rendered
+        // as it plays) and reaches the voices by the next callback, here an empty one.
+        juce::AudioBuffer<float> empty (processor.getTotalNumOutputChannels(), 0);
         const double trigger = bench::bestSeconds ([&]
         {
             processor.noteOn (processor.getPad (3), 100, false);
-            std::lock_guard<std::mutex> guard (processor.voiceLock);
+            processor.processBlock (empty, none);
             processor.voices.clear();
         }, 50);
         bench::printFigure (label ("one trigger"), trigger, budget);

@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace
 {
@@ -49,8 +50,6 @@ Core::Core()
     registerAudioFormats();
     installCrashHandler();
 
-    // The live list never grows past this, so a trigger never allocates.
-    voices.reserve ((size_t) MAX_VOICES);
     builder.start();
 }
 
@@ -226,98 +225,6 @@ void Core::repointSampleFiles (const juce::File& from, const juce::String& to)
 //==============================================================================
 namespace
 {
-    /** Up to length output samples of one voice added into left and right (null when the
-        voice is heard nowhere: it then only advances). Per sample: the fade, then
-        s = sample * gain * fadeGain, left += s * cos, right += s * sin. True once the
-        voice has played its last sample. */
-    inline bool mixVoice (Voice& voice, float* left, float* right, int length) noexcept
-    {
-        const auto mix = [&voice] (const float* samples, float* l, float* r, int n) noexcept
-        {
-            const float gain = voice.gain;
-            const float leftGain = voice.leftGain;
-            const float rightGain = voice.rightGain;
-
-            if (voice.fadingOut)
-            {
-                float fadeGain = voice.fadeGain;
-                const float fadeFactor = voice.fadeFactor;
-
-                for (int k = 0; k < n; ++k)
-                {
-                    fadeGain *= fadeFactor;
-
-                    if (l != nullptr)
-                    {
-                        const float s = samples[k] * gain * fadeGain;
-                        l[k] += s * leftGain;
-                        r[k] += s * rightGain;
-                    }
-                }
-
-                voice.fadeGain = fadeGain;
-            }
-            else if (l != nullptr)
-            {
-                // The fade gain stays as it is while the voice is not fading.
-                const float fadeGain = voice.fadeGain;
-
-                for (int k = 0; k < n; ++k)
-                {
-                    const float s = samples[k] * gain * fadeGain;
-                    l[k] += s * leftGain;
-                    r[k] += s * rightGain;
-                }
-            }
-
-            voice.position += n;
-        };
-
-        const int total = juce::jmin (length, voice.length - voice.position);
-
-        if (voice.built != nullptr)
-        {
-            mix (voice.built->samples.getReadPointer (0) + voice.position, left, right, total);
-            return voice.position >= voice.length;
-        }
-
-        // The processed sample is rendered a chunk at a time, as it is played.
-        constexpr int CHUNK = 256;
-        float rendered[CHUNK];
-
-        for (int done = 0; done < total;)
-        {
-            const int n = juce::jmin (total - done, CHUNK);
-            voice.sound.render (rendered, n);
-            mix (rendered, left != nullptr ? left + done : nullptr, right != nullptr ? right + done : nullptr, n);
-            done += n;
-        }
-
-        return voice.position >= voice.length;
-    }
-
-    /** Mixes every voice of the list with mixOne and keeps those that go on in trigger
-        order. The list only shrinks, so nothing is allocated; an ended voice lets go of
-        its pad's sample, which its pad still holds, so nothing is freed either. */
-    template <typename MixOne>
-    void mixAndRemoveEnded (std::vector<Voice>& list, MixOne&& mixOne) noexcept
-    {
-        size_t kept = 0;
-
-        for (size_t i = 0; i < list.size(); ++i)
-        {
-            if (mixOne (list[i]))
-                continue;
-
-            if (kept != i)
-                list[kept] = std::move (list[i]);
-
-            ++kept;
-        }
-
-        list.erase (list.begin() + (std::ptrdiff_t) kept, list.end());
-    }
-
     /** The triggers the audio callback holds back on its own thread, and for which core. */
     struct TriggerHold
     {
@@ -382,53 +289,66 @@ void Core::noteOn (Pad& pad, int velocity, bool offline)
         }
 
         if (isPlayable (sample) && ! pad.muted.load())
-            addVoice (pad, std::move (sample), std::move (ahead), velocity, offlineVoices);
+        {
+            Voice voice;
+            makeVoice (pad, velocity, sample, ahead, voice);
+
+            // A pad in a choke group also cuts its own earlier hits.
+            if (voice.chokeGroup >= 1)
+                for (auto& other : offlineVoices)
+                    if (other.chokeGroup == voice.chokeGroup)
+                        other.fadingOut = true;
+
+            if (voice.length > 0)
+                offlineVoices.push_back (std::move (voice));
+        }
 
         return;
     }
 
     {
-        std::lock_guard<std::mutex> guard (voiceLock);
+        // The callback never takes this lock, so it is never kept waiting for it; a
+        // trigger made inside the callback outside the hold (which nothing does) only
+        // tries it.
+        std::unique_lock<std::mutex> guard (voiceLock, std::defer_lock);
 
-        if (isPlayable (pad.live) && ! pad.muted.load())
-            addVoice (pad, pad.live, pad.processedAhead, velocity, voices);
+        if (isInAudioCallback())
+            guard.try_lock();
+        else
+            guard.lock();
+
+        if (guard.owns_lock() && isPlayable (pad.live) && ! pad.muted.load())
+        {
+            Voice voice;
+            makeVoice (pad, velocity, pad.live, pad.processedAhead, voice);
+            handOver.handOverTrigger (std::move (voice));
+        }
     }
 
     // The tile flashes on every live trigger, also one that makes no sound.
     pad.announceChange();
 }
 
-void Core::addVoice (Pad& pad, Pad::SharedSample sample, Pad::SharedProcessedAhead ahead, int velocity, std::vector<Voice>& list)
+void Core::makeVoice (Pad& pad, int velocity, const Pad::SharedSample& sample, const Pad::SharedProcessedAhead& ahead, Voice& voice)
 {
     const auto settings = pad.getProcessingSettings (false);
     const int clampedVelocity = juce::jlimit (1, 127, velocity);
     const float sensitivity = getParam (Parameters::forPad (Parameters::PAD1_VELSENS, pad.index))->load();
-    const int chokeGroup = (int) getParam (Parameters::forPad (Parameters::PAD1_CHOKE, pad.index))->load();
-
-    // A pad in a choke group also cuts its own earlier hits.
-    if (chokeGroup >= 1)
-        for (auto& voice : list)
-            if (voice.chokeGroup == chokeGroup)
-                voice.fadingOut = true;
-
-    Voice voice;
+    voice.chokeGroup = (int) getParam (Parameters::forPad (Parameters::PAD1_CHOKE, pad.index))->load();
 
     // The build ahead is played only when it is exactly what this trigger would render.
     if (ahead != nullptr && ahead->source == sample && ahead->settings == settings)
     {
-        voice.built = std::move (ahead);
+        voice.built = ahead;
         voice.length = voice.built->samples.getNumSamples();
     }
     else
     {
-        voice.sound.start (std::move (sample), settings);
+        voice.built = nullptr;
+        voice.sound.start (sample, settings);
         voice.length = voice.sound.getLength();
         pad.processedAheadWanted.store (true);
     }
-
-    // A trim to nothing leaves nothing to hear.
-    if (voice.length == 0)
-        return;
 
     const double pan = getParam (Parameters::forPad (Parameters::PAD1_PAN, pad.index))->load();
     voice.panAngle = settings.bypass ? (float) (juce::MathConstants<double>::pi / 4.0)
@@ -439,15 +359,14 @@ void Core::addVoice (Pad& pad, Pad::SharedSample sample, Pad::SharedProcessedAhe
     voice.fadeGain = 1.0f;
     voice.bus = pad.bus.load();
     voice.position = 0;
-    voice.chokeGroup = chokeGroup;
     voice.fadingOut = false;
     voice.fadeFactor = (float) std::exp (-1.0 / (settings.sampleRate * 0.003));
+}
 
-    // The live list stays within what it reserved: the oldest hit makes room.
-    if (&list == &voices && (int) list.size() >= MAX_VOICES)
-        list.erase (list.begin());
-
-    list.push_back (std::move (voice));
+int Core::evictionLength() const noexcept
+{
+    const double samples = parameters.sampleRate.load() * 0.001;
+    return samples >= 1.0 && samples < 1.0e6 ? (int) samples : 1;
 }
 
 void Core::mixVoices (std::vector<Voice>& list, float& left, float& right) noexcept
@@ -456,21 +375,106 @@ void Core::mixVoices (std::vector<Voice>& list, float& left, float& right) noexc
     const juce::ScopedNoDenormals noDenormals;
     left = 0.0f;
     right = 0.0f;
-    mixAndRemoveEnded (list, [&] (Voice& voice) { return mixVoice (voice, &left, &right, 1); });
+
+    // The list only shrinks, so nothing is allocated; an ended voice lets go of its
+    // pad's sample, which its pad still holds, so nothing is freed either.
+    size_t kept = 0;
+
+    for (size_t i = 0; i < list.size(); ++i)
+    {
+        VoicePool::mix (list[i], &left, &right, 1, false);
+
+        if (VoicePool::hasEnded (list[i]))
+            continue;
+
+        if (kept != i)
+            list[kept] = std::move (list[i]);
+
+        ++kept;
+    }
+
+    list.erase (list.begin() + (std::ptrdiff_t) kept, list.end());
 }
 
-void Core::mixLiveVoices (const BusPairs& pairOfBus, float* const* pairChannels, int start, int length) noexcept
+//==============================================================================
+void Core::beginLiveBlock (const BusPairs& pairOfBus, float* const* pairChannels, int numSamples) noexcept
 {
-    std::lock_guard<std::mutex> guard (voiceLock);
+    voices.beginBlock (pairOfBus, pairChannels);
 
-    mixAndRemoveEnded (voices,
-                       [&] (Voice& voice)
-                       {
-                           const int bus = voice.bus >= 0 && voice.bus < NUM_BUSES ? voice.bus : 0;
-                           const int pair = pairOfBus[(size_t) bus];
-                           return pair >= 0 ? mixVoice (voice, pairChannels[2 * pair] + start, pairChannels[2 * pair + 1] + start, length)
-                                            : mixVoice (voice, nullptr, nullptr, length);
-                       });
+    // A trigger may wait up to a block for the callback, plus the host's jitter; one
+    // that waited far longer was made while the host did not call: dropped, not
+    // played late in a burst.
+    const double rate = parameters.sampleRate.load();
+    const double twoBlocks = rate > 0.0 ? 2.0e6 * numSamples / rate : 0.0;
+    takeHandedOver ((std::int64_t) HAND_OVER_MAX_WAIT_MS * 1000 + (std::int64_t) juce::jmin (twoBlocks, 1.0e12));
+}
+
+void Core::applyHandedOver() noexcept
+{
+    takeHandedOver (std::numeric_limits<std::int64_t>::max());
+}
+
+void Core::takeHandedOver (std::int64_t maxWait) noexcept
+{
+    const int rampLength = evictionLength();
+
+    handOver.take (maxWait, [this, rampLength] (TriggerHandOver::Entry& entry, bool stale)
+    {
+        if (entry.stop)
+        {
+            voices.fadeAll (0);
+            return;
+        }
+
+        // Late for good: the host stopped calling the callback while it waited.
+        if (stale)
+            return;
+
+        voices.chokeGroup (entry.voice.chokeGroup, 0);
+
+        if (entry.voice.length > 0)
+        {
+            voices.spare() = std::move (entry.voice);
+            voices.addSpare (0, rampLength);
+        }
+    });
+}
+
+void Core::triggerInBlock (Pad& pad, int velocity, int offset) noexcept
+{
+    const auto& playable = pad.playableOnAudioThread();
+
+    if (isPlayable (playable.sample) && ! pad.muted.load())
+    {
+        auto& voice = voices.spare();
+        makeVoice (pad, velocity, playable.sample, playable.ahead, voice);
+        voices.chokeGroup (voice.chokeGroup, offset);
+
+        if (voice.length > 0)
+            voices.addSpare (offset, evictionLength());
+        else
+            voices.releaseSpare();
+    }
+
+    // Counted only: the window's tick announces it.
+    pad.announceChange();
+}
+
+void Core::finishLiveBlock (int numSamples) noexcept
+{
+    voices.render (numSamples);
+}
+
+void Core::fadeAllLiveVoices()
+{
+    if (isInAudioCallback())
+    {
+        voices.fadeAll (0);
+        return;
+    }
+
+    std::lock_guard<std::mutex> guard (voiceLock);
+    handOver.handOverStop();
 }
 
 void Core::announcePendingChanges()

@@ -7,7 +7,9 @@
 #include "ProcessedSampleBuilder.h"
 #include "Profile.h"
 #include "Sequencer.h"
+#include "TriggerHandOver.h"
 #include "Voice.h"
+#include "VoicePool.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -26,18 +28,34 @@ class Model;
 
     Threads: construction and destruction on the message thread. getParam and
     getParameter from any thread (the tree never changes after construction).
-    noteOn live from the audio, pad and message threads, under voiceLock; offline on
-    the message thread only. Lock order: Sequencer::lock before voiceLock.
+    noteOn live from the pad and message threads (and any other but the audio thread),
+    offline on the message thread only; the audio callback triggers through
+    triggerInBlock. Lock order: Sequencer::lock before voiceLock; nothing is taken
+    under voiceLock.
 
-    voiceLock guards the live voice list and each pad's live sample and build-ahead
-    pointers. Nobody holds it across I/O, a build or an allocation: a trigger sets a
-    voice up in a fixed number of steps (the voice renders its processed sample as it
-    plays), and whoever makes a sample or a build live only swaps pointers under it. Inside processBlock
-    (isInAudioCallback) the engine allocates nothing, frees nothing and posts no
-    message: pads and the sequencer count their changes instead, and
-    announcePendingChanges sends them from the message thread. A trigger whose pad and
-    settings are unchanged since its last hit plays the build that the "processed
-    samples" thread (ProcessedSampleBuilder) made ahead.
+    The live voice list (voices) belongs to the audio thread alone, which never takes
+    voiceLock and never waits for another thread over it:
+    - a live trigger on another thread makes its voice whole there (the pad's sample
+      and build ahead held, the settings read at that moment) and hands it over
+      (TriggerHandOver), as does a stop of every voice (Sequencer::turnOff); the
+      callback applies them in order at the start of its next block;
+    - each pad publishes its live sample and build ahead to the audio thread through a
+      triple buffer (Pad::playableOnAudioThread);
+    - voiceLock serialises everyone else: the threads that hand over, and whoever
+      changes or reads a pad's live sample and build ahead (flips, builds,
+      shareLiveSample). Nobody holds it across I/O, a build or an allocation.
+    A handed-over trigger that waited longer than HAND_OVER_MAX_WAIT_MS plus two blocks
+    (a host that stopped calling the callback) is dropped rather than played late; at
+    most TriggerHandOver::CAPACITY entries wait.
+
+    Inside processBlock (isInAudioCallback) the engine allocates nothing, frees
+    nothing, waits for no lock of ours but the sequencer's (taken once per block) and
+    posts no message: pads and the sequencer count their changes instead, and
+    announcePendingChanges sends them from the message thread. A voice that ends
+    there lets go of its holds without freeing: the pads keep every sample and build
+    they replaced until the message thread (or the builder) finds nothing else holds
+    it. A trigger whose pad and settings are unchanged since its last hit plays the
+    build that the "processed samples" thread (ProcessedSampleBuilder) made ahead.
 */
 class Core : private juce::AudioProcessorValueTreeState::Listener,
              public FileExporter
@@ -63,15 +81,20 @@ public:
     juce::StringArray generateFiles (int mode) override;
 
     /** Triggers a pad: live into voices, offline into offlineVoices. A live trigger
-        (audio, pad or message thread) takes voiceLock and announces a change of the pad
-        (Pad::announceChange); an offline one (message thread, the pattern render) takes
-        voiceLock only to hold the pad's sample, and announces nothing. A live trigger
-        costs the same whatever the sample's length, and allocates nothing: with
-        MAX_VOICES sounding, the oldest voice makes room. */
+        (pad, message or any other thread but the audio thread) makes its voice under
+        voiceLock, hands it to the audio thread for the start of its next block and
+        announces a change of the pad (Pad::announceChange); an offline one (message
+        thread, the pattern render) takes voiceLock only to hold the pad's sample, and
+        announces nothing. A live trigger costs the same whatever the sample's length,
+        and allocates nothing. Inside the audio callback only the sequencer's triggers
+        come here, held (holdTriggers). */
     void noteOn (Pad& pad, int velocity, bool offline);
 
-    /** The most live voices at once. */
-    static constexpr int MAX_VOICES = 256;
+    /** The most live voices sounding at once; at the cap, the oldest makes room. */
+    static constexpr int MAX_VOICES = VoicePool::MAX_SOUNDING;
+
+    /** How long a handed-over trigger may wait for the callback, beyond two blocks. */
+    static constexpr int HAND_OVER_MAX_WAIT_MS = 200;
 
     /** True on a thread while it runs the audio callback. */
     static bool isInAudioCallback() noexcept;
@@ -94,16 +117,17 @@ public:
 
     /** One output sample of a voice list mixed into one stereo pair, whatever the
         voices' buses, exactly as the audio callback mixes a voice into its pair: fade,
-        gain, pan law, advance, and removal at the end of its sample. Takes no lock: the
-        caller owns the list (the pattern render uses offlineVoices). */
+        gain, pan law, advance, and removal at the end of its sample or of its fade.
+        Takes no lock: the caller owns the list (the pattern render uses
+        offlineVoices). */
     static void mixVoices (std::vector<Voice>& list, float& left, float& right) noexcept;
 
     /** The output buses: 0 is "Master", 1 to 8 the other buses. */
-    static constexpr int NUM_BUSES = 9;
+    static constexpr int NUM_BUSES = VoicePool::NUM_BUSES;
 
     /** For each bus, the output pair of the block's buffer it is heard on (channels
         2p and 2p + 1), or -1 when it is heard nowhere. */
-    using BusPairs = std::array<int, NUM_BUSES>;
+    using BusPairs = VoicePool::BusPairs;
 
     /** A live trigger that the audio callback held back, to play it at its sample. */
     struct HeldTrigger
@@ -114,17 +138,47 @@ public:
 
     /** Audio thread: until it is called again with null, this thread's live noteOn
         calls on this core are appended to held instead of sounding. The audio callback
-        lets the sequencer run ahead of the mixing this way, and then plays what it
-        triggered at its sample. Other threads' triggers are never held. */
+        lets the sequencer step this way, and then plays what it triggered at its
+        sample with triggerInBlock. Other threads' triggers are never held. */
     void holdTriggers (std::vector<HeldTrigger>* held) noexcept;
 
-    /** Audio thread: the live voices added into samples start to start + length - 1 of
-        the block, under voiceLock. pairChannels[2p] and [2p + 1] are the left and right
-        channels of pair p; a voice whose bus is outside the table is routed like
-        "Master", one routed to -1 advances unheard. Each sample gets the voices in list
-        order, as if they were mixed one sample at a time: the caller passes a span only
-        when nothing on the audio thread can trigger inside it. */
-    void mixLiveVoices (const BusPairs& pairOfBus, float* const* pairChannels, int start, int length) noexcept;
+    //==============================================================================
+    // The audio callback's block, in this order: beginLiveBlock, then the block's
+    // triggers in the order of their samples (triggerInBlock, and the stop of
+    // Sequencer::turnOff from followHost), then finishLiveBlock. Audio thread.
+
+    /** Starts a block of numSamples to be mixed into pairChannels (pairChannels[2p] and
+        [2p + 1] are the left and right channels of pair p, cleared to +0; a voice
+        whose bus is outside the table is routed like "Master", one routed to -1
+        advances unheard), and applies what other threads handed over. */
+    void beginLiveBlock (const BusPairs& pairOfBus, float* const* pairChannels, int numSamples) noexcept;
+
+    /** A live trigger of the pad at a sample of the block: it chokes its group from
+        there on, starts its voice there (the cap's oldest voice makes room from there)
+        and announces a change of the pad, which is only counted. */
+    void triggerInBlock (Pad& pad, int velocity, int offset) noexcept;
+
+    /** Mixes every live voice once, from its start to the end of the block. */
+    void finishLiveBlock (int numSamples) noexcept;
+
+    /** Every live voice starts to fade. Inside the audio callback at once, from the
+        start of the block; on any other thread it is handed over (under voiceLock) and
+        applied at the start of the next block, in order with the triggers handed over
+        before and after it. */
+    void fadeAllLiveVoices();
+
+    /** Applies everything other threads handed over, however long it waited, as the
+        start of a block would apply what is fresh: for a test or tool that plays no
+        callback meanwhile and wants the voices that the next block would start with.
+        The thread that plays the blocks, while none runs. */
+    void applyHandedOver() noexcept;
+
+    /** The clock that ages handed-over triggers: a steady clock unless a test puts in
+        one of its own. Before any trigger. */
+    void setHandOverClock (TriggerHandOver::Clock clock) noexcept { handOver.setClock (clock); }
+
+    /** Entries handed over and not applied yet. Any thread. */
+    int handedOverWaiting() const noexcept { return handOver.waiting(); }
 
     /** The job of a pad's thread: a new sample into the pad's back buffer. Returns
         false when nothing was made (an error, or a module the container lacks); the
@@ -166,9 +220,9 @@ public:
     //==============================================================================
     Parameters parameters;
     Model* model;
-    std::vector<Voice> voices;
+    VoicePool voices;                   ///< the live voices: the audio thread's alone
     std::vector<Voice> offlineVoices;
-    std::mutex voiceLock;
+    std::mutex voiceLock;               ///< never taken by the audio thread
     std::array<std::unique_ptr<Pad>, 8> pads;
     Sequencer sequencer;
     juce::AudioFormatManager formatManager;
@@ -181,9 +235,20 @@ protected:
 private:
     void registerAudioFormats();
 
-    /** Choke, then append a voice of the pad's sample to the list; the caller holds the
-        list and, for the live list, voiceLock. */
-    void addVoice (Pad& pad, Pad::SharedSample sample, Pad::SharedProcessedAhead ahead, int velocity, std::vector<Voice>& list);
+    /** The voice that a trigger of the pad plays, set up from the pad's sample, its
+        build ahead (played only when it fits exactly) and the settings as they are
+        now; asks the builder for a build when it did not fit. Its length is 0 when
+        the trim leaves nothing to hear: the trigger then only chokes. Any thread; no
+        allocation, no lock. */
+    void makeVoice (Pad& pad, int velocity, const Pad::SharedSample& sample, const Pad::SharedProcessedAhead& ahead, Voice& voice);
+
+    /** Samples over which a voice that makes room at the cap ramps out: about 1 ms. */
+    int evictionLength() const noexcept;
+
+    /** The start of a block: what was handed over, but triggers older than maxWait dropped. */
+    void takeHandedOver (std::int64_t maxWaitMicroseconds) noexcept;
+
+    TriggerHandOver handOver;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Core)
 };

@@ -196,12 +196,13 @@ void Pad::flip()
     SharedProcessedAhead stale;
 
     {
-        // Only pointers move under the voice lock: the audio thread waits for nothing more.
+        // Only pointers move under the voice lock, which the audio thread never takes.
         std::lock_guard<std::mutex> guard (core.voiceLock);
         replaced = std::move (live);
         live = std::move (fresh);
         livePointer.store (live.get());
         stale = std::move (processedAhead);
+        publishPlayable();
     }
 
     current.store ((current.load() + 1) % 2);
@@ -249,9 +250,17 @@ void Pad::buildProcessedAhead()
 
         replaced = std::move (processedAhead);
         processedAhead = std::move (built);
+        publishPlayable();
     }
 
     retire (std::move (replaced));
+}
+
+void Pad::publishPlayable()
+{
+    // What the audio thread let go of leaves the slots here; the retired lists still
+    // hold every sample and build that was replaced, so this frees nothing either.
+    playable.publish ({ live, processedAhead });
 }
 
 bool Pad::hasProcessedAheadForNow() const

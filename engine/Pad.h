@@ -3,6 +3,7 @@
 #include "DeferredChangeBroadcaster.h"
 #include "FileExporter.h"
 #include "PadEnvelope.h"
+#include "TripleBuffer.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_events/juce_events.h>
@@ -24,8 +25,9 @@ class Core;
     Threads:
     - the message thread calls every public operation except the ones marked otherwise;
     - the pad's own thread ("Pad N") runs one generation per start (run);
-    - the audio thread reads the live sample and its build ahead (under Core::voiceLock),
-      envelope, bus and muted when it triggers the pad, through Core::noteOn;
+    - the audio thread reads the live sample and its build ahead (as published to it,
+      without a lock: playableOnAudioThread), envelope, bus and muted when it triggers
+      the pad;
     - the "processed samples" thread builds the processed form ahead
       (buildProcessedAhead) and frees replaced ones.
 
@@ -221,6 +223,20 @@ public:
 
     using SharedProcessedAhead = std::shared_ptr<const ProcessedAhead>;
 
+    /** What a trigger plays: the live sample and the build ahead that goes with it
+        (null when there is none yet). */
+    struct Playable
+    {
+        SharedSample sample;
+        SharedProcessedAhead ahead;
+    };
+
+    /** Audio thread alone: the live sample and its build ahead as last published, read
+        without a lock or a wait. The reference stays valid until this thread calls
+        again; whoever copies a pointer out of it may let go of it on the audio thread,
+        since the pad (or its retired lists) still holds what it held. */
+    const Playable& playableOnAudioThread() noexcept { return playable.read(); }
+
     /** Builds the processed form for the live sample and the settings as they are now,
         unless the one in place already fits, and hands it over. Any thread but the
         audio thread (the builder's); allocates and builds. */
@@ -334,6 +350,11 @@ private:
     // (under retiredLock) until no voice plays them.
     SharedProcessedAhead processedAhead;
     std::vector<SharedProcessedAhead> retiredProcessedAhead;
+
+    // live and processedAhead as the audio thread sees them: published under
+    // Core::voiceLock by whoever changes them, read by the audio thread alone.
+    TripleBuffer<Playable> playable;
+    void publishPlayable();
 
     void retire (SharedProcessedAhead replaced);
 

@@ -71,9 +71,9 @@ bool VelmoraAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) 
 
 namespace
 {
-    /** A note-on of notes 36 to 43 with a velocity above 0, on any channel; everything
-        else (note-offs too) is ignored. */
-    void triggerFromMidi (Core& core, const juce::MidiMessageMetadata& event)
+    /** A note-on of notes 36 to 43 with a velocity above 0, on any channel, triggers its
+        pad at its sample; everything else (note-offs too) is ignored. */
+    void triggerNoteOn (Core& core, const juce::MidiMessageMetadata& event)
     {
         if (event.numBytes < 3 || (event.data[0] & 0xf0) != 0x90 || event.data[2] == 0)
             return;
@@ -81,7 +81,7 @@ namespace
         const int pad = event.data[1] - velmora::FIRST_PAD_NOTE;
 
         if (pad >= 0 && pad < velmora::NUM_PADS)
-            core.noteOn (core.getPad (pad), event.data[2], false);
+            core.triggerInBlock (core.getPad (pad), event.data[2], event.samplePosition);
     }
 }
 
@@ -117,9 +117,11 @@ void VelmoraAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     juce::ScopedNoDenormals noDenormals;
     const AudioCallbackScope audioCallback;
 
+    // Asked before any lock of ours is taken: the host's own call.
+    juce::Optional<juce::AudioPlayHead::PositionInfo> position;
+
     if (auto* host = getPlayHead())
-        if (const auto position = host->getPosition())
-            sequencer.followHost (*position);
+        position = host->getPosition();
 
     const auto pairOfBus = routeBuses (buffer.getNumChannels());
     const int numSamples = buffer.getNumSamples();
@@ -133,71 +135,63 @@ void VelmoraAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     for (int channel = 0; channel < 2 * numPairs; ++channel)
         pairChannels[channel] = buffer.getWritePointer (channel);
 
-    // Voices are mixed in spans: every output sample still gets its voices in list
-    // order, as if mixed one sample at a time, but a span ends only where something is
-    // triggered (a note-on, or a step or repeat of the sequencer).
-    int mixedUpTo = 0;
-    const auto mixUpTo = [&] (int sample)
-    {
-        if (sample > mixedUpTo)
-        {
-            mixLiveVoices (pairOfBus, pairChannels, mixedUpTo, sample - mixedUpTo);
-            mixedUpTo = sample;
-        }
-    };
+    // The sequencer's lock, once for the block, while it plays or follows the host: its
+    // stepping for the whole block, a host start, stop or jump, and a stop from the
+    // message thread are each whole with respect to the others.
+    std::unique_lock<std::mutex> sequencerLock (sequencer.lock, std::defer_lock);
 
-    auto event = midi.cbegin();
-    const auto end = midi.cend();
+    if (sequencer.on.load() || sequencer.hostSync.load())
+        sequencerLock.lock();
 
-    for (int i = 0; i < numSamples;)
-    {
-        // Events come sorted by position, so one walk through the buffer serves the block.
-        if (event != end && (*event).samplePosition <= i)
-        {
-            mixUpTo (i);
+    // First what other threads handed over, then the host's transport, then the block's
+    // triggers at their samples: the voices are only marked where something happens to
+    // them, and mixed once each at the end.
+    beginLiveBlock (pairOfBus, pairChannels, numSamples);
 
-            for (; event != end && (*event).samplePosition <= i; ++event)
-                if ((*event).samplePosition == i)
-                    triggerFromMidi (*this, *event);
-        }
+    if (position.hasValue())
+        sequencer.followHost (*position, sequencerLock.owns_lock());
 
-        if (sequencer.on.load())
-        {
-            runSequencer (i, mixUpTo);
-            ++i;
-        }
-        else
-        {
-            // Up to the next note-on nothing on this thread can trigger.
-            i = event != end ? juce::jlimit (i + 1, numSamples, (*event).samplePosition) : numSamples;
-        }
-    }
+    if (sequencerLock.owns_lock() && sequencer.on.load())
+        triggerWithSequencer (midi, numSamples);
+    else
+        triggerFromMidi (midi, numSamples);
 
-    mixUpTo (numSamples);
+    if (sequencerLock.owns_lock())
+        sequencerLock.unlock();
+
+    finishLiveBlock (numSamples);
 }
 
-template <typename MixUpTo>
-void VelmoraAudioProcessor::runSequencer (int sample, MixUpTo& mixUpTo)
+void VelmoraAudioProcessor::triggerFromMidi (const juce::MidiBuffer& midi, int numSamples)
 {
-    // The sequencer's step code runs under its lock. Its triggers are held back until
-    // it has run for this sample; then the samples before this one are mixed and the
-    // triggers played, still under the lock, so that a stop (which takes the lock and
-    // fades every voice) never comes between a step and its voices. The lock order is
-    // the sequencer's lock before voiceLock.
-    std::lock_guard<std::mutex> guard (sequencer.lock);
+    for (const auto event : midi)
+        if (event.samplePosition >= 0 && event.samplePosition < numSamples)
+            triggerNoteOn (*this, event);
+}
 
-    heldTriggers.clear();
+void VelmoraAudioProcessor::triggerWithSequencer (const juce::MidiBuffer& midi, int numSamples)
+{
+    // The sequencer steps sample by sample; at each sample the MIDI note-ons come
+    // first, then what the step and its repeats trigger, held back while it runs.
+    auto event = midi.cbegin();
+    const auto end = midi.cend();
     holdTriggers (&heldTriggers);
-    sequencer.processSample();
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        // Events come sorted by position, so one walk through the buffer serves the block.
+        for (; event != end && (*event).samplePosition <= i; ++event)
+            if ((*event).samplePosition == i)
+                triggerNoteOn (*this, *event);
+
+        heldTriggers.clear();
+        sequencer.processSample();
+
+        for (const auto& trigger : heldTriggers)
+            triggerInBlock (getPad (trigger.pad), trigger.velocity, i);
+    }
+
     holdTriggers (nullptr);
-
-    if (heldTriggers.empty())
-        return;
-
-    mixUpTo (sample);
-
-    for (const auto& trigger : heldTriggers)
-        noteOn (getPad (trigger.pad), trigger.velocity, false);
 }
 
 //==============================================================================

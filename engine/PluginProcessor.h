@@ -26,13 +26,14 @@ public:
     void prepareToPlay (double sampleRate, int samplesPerBlock) override;
     void releaseResources() override;
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
-    /** Audio thread. Follows the host's transport once per block, triggers pads for
-        note-ons 36 to 43 at their sample, runs the sequencer sample by sample while it
-        plays, and replaces the buffer with the voices mixed into their bus pairs (bus j
-        on channels 2j and 2j + 1; a bus that is disabled is heard on "Master"). The
-        MIDI buffer is left as it came. Work in proportion to the block and its events;
-        no allocation, no free, no posted message, and no lock that another thread holds
-        for longer than a few pointer or voice updates. */
+    /** Audio thread. Applies what other threads handed over, follows the host's
+        transport once per block, triggers pads for note-ons 36 to 43 at their sample,
+        runs the sequencer sample by sample while it plays, and replaces the buffer with
+        the voices mixed into their bus pairs (bus j on channels 2j and 2j + 1; a bus
+        that is disabled is heard on "Master"), each voice in one pass. The MIDI buffer
+        is left as it came. Work in proportion to the block and its events; no
+        allocation, no free, no posted message, and no lock of ours but the sequencer's,
+        taken once per block while it plays or follows the host. */
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     using juce::AudioProcessor::processBlock;
 
@@ -64,9 +65,10 @@ private:
     /** Audio thread: where each bus is heard in a block of numChannels channels. */
     BusPairs routeBuses (int numChannels) const;
 
-    /** Audio thread: the sequencer's work for one sample, and the voices it triggers. */
-    template <typename MixUpTo>
-    void runSequencer (int sample, MixUpTo& mixUpTo);
+    /** Audio thread, inside processBlock: the block's note-ons at their samples, alone
+        or (the caller holding the sequencer's lock) with the sequencer's stepping. */
+    void triggerFromMidi (const juce::MidiBuffer& midi, int numSamples);
+    void triggerWithSequencer (const juce::MidiBuffer& midi, int numSamples);
 
     /** What the sequencer triggered in the current sample; audio thread only. Room for
         every pad's step and many repeats, so that holding them does not allocate. */

@@ -10,10 +10,11 @@ class Core;
     build instead of rendering its own. Only an optimisation: a trigger that finds no
     fitting build renders the same samples itself (ProcessedSampleStream).
 
-    The audio thread only sets a pad's wish flag (Pad::processedAheadWanted); this
-    thread looks for wishes every few milliseconds, builds, and hands each build over
-    under Core::voiceLock, holding it for a pointer swap. It also frees replaced builds
-    that no voice plays any more, so the audio thread never frees one.
+    A trigger only sets its pad's wish flag (Pad::processedAheadWanted); this thread
+    looks for wishes every few milliseconds, builds, and hands each build over under
+    Core::voiceLock, holding it for a pointer swap and the pad's publication to the
+    audio thread (which never takes that lock). It also frees replaced builds that no
+    voice plays any more, so the audio thread never frees one.
 
     Threads: start and stop on the message thread; the engine core stops it before
     anything it reads (pads, parameters) goes away.

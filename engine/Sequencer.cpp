@@ -38,10 +38,7 @@ void Sequencer::turnOn (bool fromStart)
 {
     {
         std::lock_guard<std::mutex> guard (lock);
-        position = 0.0;
-        step.store (fromStart ? 0 : 1);
-        pending.clear();
-        on.store (true);
+        startLocked (fromStart);
     }
 
     announceChange();
@@ -51,15 +48,27 @@ void Sequencer::turnOff()
 {
     {
         std::lock_guard<std::mutex> guard (lock);
-        on.store (false);
-
-        std::lock_guard<std::mutex> voiceGuard (core.voiceLock);
-
-        for (auto& voice : core.voices)
-            voice.fadingOut = true;
+        stopLocked();
     }
 
     announceChange();
+}
+
+void Sequencer::startLocked (bool fromStart)
+{
+    position = 0.0;
+    step.store (fromStart ? 0 : 1);
+    pending.clear();
+    on.store (true);
+}
+
+void Sequencer::stopLocked()
+{
+    // Still under the lock, so that a stop never comes between a step and its voices:
+    // the callback steps a whole block under it, and the fade reaches the voices in
+    // order with everything triggered before it.
+    on.store (false);
+    core.fadeAllLiveVoices();
 }
 
 void Sequencer::setHostSync (bool sync)
@@ -185,6 +194,30 @@ int Sequencer::repeatVelocityOf (const StepNote& cell, int k, int n)
 //==============================================================================
 void Sequencer::followHost (const juce::AudioPlayHead::PositionInfo& info)
 {
+    bool startedOrStopped;
+
+    {
+        std::unique_lock<std::mutex> guard (lock, std::defer_lock);
+
+        if (hostSync.load())
+            guard.lock();
+
+        startedOrStopped = followHostWith (info, guard.owns_lock());
+    }
+
+    if (startedOrStopped)
+        announceChange();
+}
+
+void Sequencer::followHost (const juce::AudioPlayHead::PositionInfo& info, bool callerHoldsLock)
+{
+    // Inside the callback the change is only counted, so it may be announced under the lock.
+    if (followHostWith (info, callerHoldsLock))
+        announceChange();
+}
+
+bool Sequencer::followHostWith (const juce::AudioPlayHead::PositionInfo& info, bool holdingLock)
+{
     auto& parameters = core.parameters;
 
     if (auto hostTempo = info.getBpm())
@@ -192,31 +225,44 @@ void Sequencer::followHost (const juce::AudioPlayHead::PositionInfo& info)
 
     const bool playing = info.getIsPlaying() || info.getIsRecording();
 
+    // Only what the sync does needs the lock; without it, this block follows the host
+    // as a sequencer that is not synced does.
+    const bool synced = holdingLock && hostSync.load();
+
     if (playing)
     {
+        bool started = false;
+
         if (! parameters.hostPlaying.load())
         {
             parameters.hostPlaying.store (true);
 
-            if (hostSync.load() && ! on.load())
-                turnOn (true);
+            if (synced && ! on.load())
+            {
+                startLocked (true);
+                started = true;
+            }
         }
 
         if (auto ppq = info.getPpqPosition())
-        {
-            std::lock_guard<std::mutex> guard (lock);
-
-            if (on.load() && hostSync.load())
+            if (synced && on.load())
                 realignTo (*ppq);
-        }
+
+        return started;
     }
-    else if (parameters.hostPlaying.load())
+
+    if (parameters.hostPlaying.load())
     {
         parameters.hostPlaying.store (false);
 
-        if (on.load() && hostSync.load())
-            turnOff();
+        if (synced && on.load())
+        {
+            stopLocked();
+            return true;
+        }
     }
+
+    return false;
 }
 
 void Sequencer::realignTo (double ppq)

@@ -19,14 +19,17 @@ class Core;
     Threads:
     - message thread: turnOn, turnOff, setHostSync, setNumSteps, setRate, clear,
       setEditMode, setNote, generateFiles, convertFromMidi;
-    - audio thread: followHost once per block, processSample once per sample while on.
-      Both may call turnOn and turnOff (a host start or stop). Inside the audio callback
-      nothing is allocated and no message is posted: pending has a fixed capacity, and
-      a change is counted (announceChange) for Core::announcePendingChanges to send.
-    lock guards the playing state, the pattern and pending; the audio callback holds it
-    around every processSample while the sequencer plays. Lock order: lock before Core::voiceLock,
-    never the other way round (processSample triggers pads under lock, and turnOff
-    fades the voices under both).
+    - audio thread: followHost once per block, processSample once per sample while on,
+      both under lock, which the callback takes once per block (while the sequencer
+      plays or follows the host) and keeps for the block's stepping. A host start or
+      stop starts or stops it from there. Inside the audio callback nothing is
+      allocated and no message is posted: pending has a fixed capacity, and a change is
+      counted (announceChange) for Core::announcePendingChanges to send.
+    lock guards the playing state, the pattern and pending. The message thread holds it
+    only for short sections that neither allocate nor do I/O (a MIDI file is read
+    before it is taken). Lock order: lock before Core::voiceLock, never the other way
+    round (turnOff hands its fade of every voice over under both; processSample called
+    off the audio thread, as tests do, hands its triggers over under both).
 */
 class Sequencer : public DeferredChangeBroadcaster,
                   public FileExporter
@@ -71,13 +74,14 @@ public:
     ~Sequencer() override;
 
     //==============================================================================
-    // Message thread (turnOn and turnOff also on the audio thread, from followHost)
+    // Message thread
 
     /** Starts from the beginning: step 0 sounds at once, or with fromStart false step 1
         is the first to sound. Pending repeats are dropped. Takes lock. */
     void turnOn (bool fromStart);
 
-    /** Stops and fades every live voice. Takes lock, then Core::voiceLock. */
+    /** Stops and fades every live voice (Core::fadeAllLiveVoices). Takes lock, then,
+        off the audio thread, Core::voiceLock. */
     void turnOff();
 
     /** Following the host: switching it on restarts the sequencer when the host plays
@@ -122,8 +126,15 @@ public:
     // Audio thread
 
     /** Once per block, before its first sample: takes the host's tempo and play state,
-        and while synced its transport and position. Takes lock when it re-aligns. */
+        and while synced its transport and position. For a caller that does not hold
+        lock (a test playing the host): takes it while synced. */
     void followHost (const juce::AudioPlayHead::PositionInfo& info);
+
+    /** The same for the audio callback, which takes lock once per block: with
+        callerHoldsLock it holds it; without, it did not take it because the sequencer
+        was neither on nor synced, and the host's start, stop and position then change
+        nothing but the tempo and play state, as when not synced. */
+    void followHost (const juce::AudioPlayHead::PositionInfo& info, bool callerHoldsLock);
 
     /** One output sample of stepping: advances the position, fires due repeats and at
         most one due step through Core::noteOn. The caller holds lock. */
@@ -153,6 +164,13 @@ private:
     void advancePending (double beats);
     void fireStep();
     void realignTo (double ppq);
+
+    // turnOn and turnOff without the lock and the change message, for a caller that holds it.
+    void startLocked (bool fromStart);
+    void stopLocked();
+
+    /** followHost's work; true when it started or stopped the sequencer. */
+    bool followHostWith (const juce::AudioPlayHead::PositionInfo& info, bool holdingLock);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Sequencer)
 };

@@ -2,13 +2,17 @@
 
 #include "ProcessedSampleStream.h"
 
+#include <limits>
+
 /**
     One sounding hit: a pad's processed sample, rendered as it plays from the pad's
     sample as it was at the trigger (held, never copied), or read from the pad's build
     ahead when that fitted the trigger exactly; with its gain, pan, output pair and
-    fade state. The mixer plays it to the end of its processed sample.
+    fade state. The mixer plays it to the end of its processed sample, or until its
+    fade has reached silence.
 
-    Live voices are owned by Core::voices under Core::voiceLock; the pattern render
+    Live voices belong to the audio thread (Core::voices, a VoicePool); a voice made on
+    another thread travels there whole through Core's hand-over. The pattern render
     uses Core::offlineVoices on the message thread alone.
 */
 struct Voice
@@ -29,4 +33,18 @@ struct Voice
     // compute the same two values for every voice at every sample.
     float leftGain = 1.0f;
     float rightGain = 0.0f;
+
+    // Making room at the cap: the voice ramps linearly to exactly zero and then ends.
+    bool evicting = false;
+    int evictRemaining = 0;     ///< samples of the ramp still to play; the last one plays at 0
+    float evictStep = 0.0f;     ///< 1 / the ramp's length
+
+    // Where things happen to the voice in the block being made (VoicePool, audio
+    // thread): it starts at blockStart, has been mixed up to renderedTo, fades from
+    // chokeAt and ramps out from evictAt. Between blocks: 0, 0, NONE, and 0 or NONE.
+    static constexpr int NONE = std::numeric_limits<int>::max();
+    int blockStart = 0;
+    int renderedTo = 0;
+    int chokeAt = NONE;
+    int evictAt = NONE;
 };

@@ -316,7 +316,7 @@ TEST_F (PadPanelTest, TheHistoryButtonsFollowTheUndoLists)
     p.prevButton.triggerClick();
     EXPECT_TRUE (waitUntil ([&p] { return p.nextButton.isEnabled(); }, 5000));
     EXPECT_FALSE (p.prevButton.isEnabled());
-    EXPECT_EQ (processor->voices.size(), 1u) << "the step back is heard";
+    EXPECT_EQ (liveVoices (*processor).size(), 1) << "the step back is heard";
 
     p.nextButton.triggerClick();
     EXPECT_TRUE (waitUntil ([&p] { return p.prevButton.isEnabled(); }, 5000));

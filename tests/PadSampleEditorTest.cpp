@@ -195,14 +195,14 @@ TEST_F (PadSampleEditorTest, AClickAwayFromTheHandlesAuditionsUnlessThePadGenera
 {
     move (300.0f, 100.0f);
     view->mouseDown (mouseEvent (*view, { 300.0f, 100.0f }, { 300.0f, 100.0f }));
-    EXPECT_EQ (processor->voices.size(), 1u);
+    EXPECT_EQ (liveVoices (*processor).size(), 1);
     view->mouseDrag (mouseEvent (*view, { 400.0f, 100.0f }, { 300.0f, 100.0f }));
     EXPECT_FLOAT_EQ (pad().getEnvelope()[Pad::SAMPLE_START], 0.0f) << "no handle, no drag";
 
     pad().generating.store (true);
     view->mouseDown (mouseEvent (*view, { 300.0f, 100.0f }, { 300.0f, 100.0f }));
     pad().generating.store (false);
-    EXPECT_EQ (processor->voices.size(), 1u);
+    EXPECT_EQ (liveVoices (*processor).size(), 1);
 }
 
 //==============================================================================

@@ -40,14 +40,13 @@ protected:
 
     size_t voiceCount()
     {
-        std::lock_guard<std::mutex> guard (processor->voiceLock);
-        return processor->voices.size();
+        return (size_t) liveVoices (*processor).size();
     }
 
     float lastVoiceGain()
     {
-        std::lock_guard<std::mutex> guard (processor->voiceLock);
-        return processor->voices.empty() ? -1.0f : processor->voices.back().gain;
+        auto& voices = liveVoices (*processor);
+        return voices.empty() ? -1.0f : voices.back().gain;
     }
 
     /** Checks that the step added one voice of velocity 90 for the pad. */

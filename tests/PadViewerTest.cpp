@@ -177,17 +177,18 @@ TEST_F (PadViewerTest, AClickSelectsOnceAndAuditionsEveryTimeAtVelocityNinety)
     click (t);
     EXPECT_TRUE (t.selected);
     EXPECT_EQ (changes.delivered(), 1);
-    ASSERT_EQ (processor->voices.size(), 1u);
+    ASSERT_EQ (liveVoices (*processor).size(), 1);
 
     click (t);
     EXPECT_EQ (changes.delivered(), 1) << "the selected tile does not ask again";
-    ASSERT_EQ (processor->voices.size(), 2u);
+    ASSERT_EQ (liveVoices (*processor).size(), 2);
 
     // A hit at velocity 90 made directly has the same gain as the clicks' voices.
     processor->noteOn (pad (2), 90, false);
     processor->noteOn (pad (2), 127, false);
-    EXPECT_FLOAT_EQ (processor->voices[0].gain, processor->voices[2].gain);
-    EXPECT_NE (processor->voices[0].gain, processor->voices[3].gain);
+    auto& voices = liveVoices (*processor);
+    EXPECT_FLOAT_EQ (voices[0].gain, voices[2].gain);
+    EXPECT_NE (voices[0].gain, voices[3].gain);
 }
 
 TEST_F (PadViewerTest, AGeneratingPadIsSelectedButNotAuditioned)
@@ -202,7 +203,7 @@ TEST_F (PadViewerTest, AGeneratingPadIsSelectedButNotAuditioned)
 
     EXPECT_TRUE (t.selected);
     EXPECT_EQ (changes.delivered(), 1);
-    EXPECT_TRUE (processor->voices.empty());
+    EXPECT_TRUE (liveVoices (*processor).empty());
 }
 
 TEST_F (PadViewerTest, DraggingATileSixPixelsOrMoreStartsADragThatSwapsOnTheTargetTile)

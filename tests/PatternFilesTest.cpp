@@ -710,9 +710,9 @@ TEST_F (PatternLoopTest, TheRenderLeavesLiveVoicesAlone)
     sequencer().setNote (0, 0, cellOn (127));
     exportLoop();
 
-    std::lock_guard<std::mutex> guard (processor->voiceLock);
-    ASSERT_EQ (processor->voices.size(), 1u);
-    EXPECT_EQ (processor->voices[0].position, 0);
+    auto& voices = liveVoices (*processor);
+    ASSERT_EQ (voices.size(), 1);
+    EXPECT_EQ (voices[0].position, 0);
 }
 
 TEST_F (PatternLoopTest, BitDepthComesFromTheProfile)

@@ -3,6 +3,8 @@
 
 #include "engine/Profile.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -114,6 +116,8 @@ protected:
             return { samples + voice.position, samples + voice.length };
         }
 
+        // The callback's floating-point mode, which the stream renders in.
+        const juce::ScopedNoDenormals noDenormals;
         std::vector<float> samples ((size_t) (voice.length - voice.position));
         voice.sound.render (samples.data(), (int) samples.size());
         return samples;
@@ -170,11 +174,12 @@ TEST_F (Playback, PanLawSendsConstantPower)
     {
         setParameter (Parameters::PAD1_PAN, (float) c.pan);
         processor->noteOn (pad (0), 127, false);
-        ASSERT_EQ (processor->voices.size(), 1u);
-        EXPECT_NEAR (processor->voices[0].leftGain, c.left, 1e-6f) << "pan " << c.pan;
-        EXPECT_NEAR (processor->voices[0].rightGain, c.right, 1e-6f) << "pan " << c.pan;
-        EXPECT_FLOAT_EQ (processor->voices[0].panAngle, panAngle (c.pan));
-        processor->voices.clear();
+        auto& voices = liveVoices (*processor);
+        ASSERT_EQ (voices.size(), 1);
+        EXPECT_NEAR (voices[0].leftGain, c.left, 1e-6f) << "pan " << c.pan;
+        EXPECT_NEAR (voices[0].rightGain, c.right, 1e-6f) << "pan " << c.pan;
+        EXPECT_FLOAT_EQ (voices[0].panAngle, panAngle (c.pan));
+        voices.clear();
     }
 
     // Fully left: the right channel stays silent through the callback.
@@ -207,9 +212,10 @@ TEST_F (Playback, VelocitiesOutsideTheMidiRangeAreClamped)
 {
     processor->noteOn (pad (0), 500, false);
     processor->noteOn (pad (0), -3, false);
-    ASSERT_EQ (processor->voices.size(), 2u);
-    EXPECT_FLOAT_EQ (processor->voices[0].gain, 1.0f);
-    EXPECT_FLOAT_EQ (processor->voices[1].gain, 1.0f / 127.0f);
+    auto& voices = liveVoices (*processor);
+    ASSERT_EQ (voices.size(), 2);
+    EXPECT_FLOAT_EQ (voices[0].gain, 1.0f);
+    EXPECT_FLOAT_EQ (voices[1].gain, 1.0f / 127.0f);
 }
 
 TEST_F (Playback, OnlyNoteOnsOfThePadNotesTrigger)
@@ -227,7 +233,7 @@ TEST_F (Playback, OnlyNoteOnsOfThePadNotesTrigger)
     const auto before = lastPad;
     process (lastPad);
 
-    ASSERT_EQ (processor->voices.size(), 1u);
+    ASSERT_EQ (processor->voices.size(), 1);
     EXPECT_EQ (processor->voices[0].length, pad (7).getProcessedSample (false).getNumSamples());
 
     // The MIDI buffer is left as it came.
@@ -240,7 +246,7 @@ TEST_F (Playback, TwoNoteOnsAtOneSampleMakeTwoVoices)
     auto midi = notes ({ { noteOn (36), 5 }, { noteOn (36), 5 } });
     const auto out = process (midi);
 
-    EXPECT_EQ (processor->voices.size(), 2u);
+    EXPECT_EQ (processor->voices.size(), 2);
     const auto single = expectedSide (0, 5, 1.0f, panAngle (0), true);
     EXPECT_FLOAT_EQ (out.getSample (0, 300), single[300] + single[300]);
 }
@@ -257,7 +263,7 @@ TEST_F (Playback, ChokeGroupFadesEarlierHits)
     auto midi = notes ({ { noteOn (36), 0 }, { noteOn (36), 441 } });
     process (midi);
 
-    ASSERT_EQ (processor->voices.size(), 3u);
+    ASSERT_EQ (processor->voices.size(), 3);
     const auto& first = processor->voices[1];
     const float fadeFactor = (float) std::exp (-1.0 / (44100.0 * 0.003));
     EXPECT_FALSE (processor->voices[0].fadingOut);
@@ -268,7 +274,7 @@ TEST_F (Playback, ChokeGroupFadesEarlierHits)
 
     // A hit of another pad of group 1 fades the second hit too.
     processor->noteOn (pad (1), 100, false);
-    EXPECT_TRUE (processor->voices[2].fadingOut);
+    EXPECT_TRUE (liveVoices (*processor)[2].fadingOut);
     EXPECT_FALSE (processor->voices[0].fadingOut);
 
     // After 28 ms of fading a choked hit is below -80 dB.
@@ -298,7 +304,7 @@ TEST_F (Playback, MutedAndUnsoloedPadsMakeNoVoiceButStillFlash)
     auto both = notes ({ { noteOn (36), 0 }, { noteOn (37), 0 } });
     process (both);
 
-    ASSERT_EQ (processor->voices.size(), 1u);
+    ASSERT_EQ (processor->voices.size(), 1);
     EXPECT_EQ (processor->voices[0].length, pad (1).getProcessedSample (false).getNumSamples());
 }
 
@@ -309,7 +315,7 @@ TEST_F (Playback, EmptyPadMakesNoVoiceButStillFlashes)
 
     processor->noteOn (pad (4), 100, false);
 
-    EXPECT_TRUE (processor->voices.empty());
+    EXPECT_TRUE (liveVoices (*processor).empty());
     EXPECT_EQ (changes.delivered(), 1);
 }
 
@@ -346,7 +352,7 @@ TEST_F (Playback, LongRunLeavesNoFinishedVoice)
         pad (i).setBus ((i * 3) % 9);
 
     juce::Random random (7);
-    size_t mostVoices = 0;
+    int mostVoices = 0;
 
     for (int b = 0; b < 400; ++b)
     {
@@ -368,7 +374,7 @@ TEST_F (Playback, LongRunLeavesNoFinishedVoice)
     for (int played = 0; played <= longest; played += BLOCK)
         process();
 
-    EXPECT_GT (mostVoices, 8u);
+    EXPECT_GT (mostVoices, 8);
     EXPECT_TRUE (processor->voices.empty());
 }
 
@@ -379,7 +385,7 @@ TEST_F (Playback, OfflineTriggersMixIntoOnePairWhateverTheBus)
 
     processor->noteOn (pad (0), 127, true);
 
-    EXPECT_TRUE (processor->voices.empty());
+    EXPECT_TRUE (liveVoices (*processor).empty());
     ASSERT_EQ (processor->offlineVoices.size(), 1u);
     EXPECT_EQ (changes.delivered(), 0);
 
@@ -409,10 +415,11 @@ TEST_F (Playback, EachTriggerPlaysTheSoundAsItIsAtThatMoment)
     processor->noteOn (pad (0), 127, false);
     const auto replaced = PadSamples::channel (pad (0).getProcessedSample (false));
 
-    ASSERT_EQ (processor->voices.size(), 3u);
-    EXPECT_EQ (played (processor->voices[1]), pitched);
-    EXPECT_EQ (played (processor->voices[2]), replaced);
-    EXPECT_NE (played (processor->voices[0]), pitched);
+    auto& voices = liveVoices (*processor);
+    ASSERT_EQ (voices.size(), 3);
+    EXPECT_EQ (played (voices[1]), pitched);
+    EXPECT_EQ (played (voices[2]), replaced);
+    EXPECT_NE (played (voices[0]), pitched);
 }
 
 TEST_F (Playback, AnUnchangedPadPlaysItsBuildAheadAndAChangedOneRendersItsOwn)
@@ -427,11 +434,12 @@ TEST_F (Playback, AnUnchangedPadPlaysItsBuildAheadAndAChangedOneRendersItsOwn)
     processor->noteOn (pad (0), 127, false);
     const auto changed = PadSamples::channel (pad (0).getProcessedSample (false));
 
-    ASSERT_EQ (processor->voices.size(), 3u);
-    EXPECT_NE (processor->voices[1].built, nullptr);
-    EXPECT_EQ (processor->voices[2].built, nullptr) << "a build for other settings is not played";
-    EXPECT_TRUE (sameBits (played (processor->voices[1]), played (processor->voices[0])));
-    EXPECT_TRUE (sameBits (played (processor->voices[2]), changed));
+    auto& voices = liveVoices (*processor);
+    ASSERT_EQ (voices.size(), 3);
+    EXPECT_NE (voices[1].built, nullptr);
+    EXPECT_EQ (voices[2].built, nullptr) << "a build for other settings is not played";
+    EXPECT_TRUE (sameBits (played (voices[1]), played (voices[0])));
+    EXPECT_TRUE (sameBits (played (voices[2]), changed));
 }
 
 TEST_F (Playback, AHitRightAfterAnAutomatedChangeSoundsExactlyAsTheNewSettingsSay)
@@ -486,6 +494,263 @@ TEST_F (Playback, ExtremePitchesAt96kHzPlayTheWholeBuildAcrossBlocks)
         EXPECT_TRUE (sameBits (left, expected)) << semitones << " + " << semitones << " semitones";
         processor->voices.clear();
     }
+}
+
+//==============================================================================
+// The cap, silent voices, and what other threads hand to the audio thread.
+
+TEST_F (Playback, TheVoiceThatMakesRoomAtTheCapRampsOutOverAMillisecond)
+{
+    // Pad 1 alone on bus 3, holding a level; 255 hits of pad 2 on "Master" fill the list.
+    PadSamples::makeLive (pad (0), std::vector<float> (20000, 0.5f));
+    PadSamples::makeLive (pad (1), std::vector<float> (20000, 0.25f));
+    pad (0).setBus (3);
+
+    juce::MidiBuffer full;
+    full.addEvent (noteOn (36), 0);
+
+    for (int k = 1; k < Core::MAX_VOICES; ++k)
+        full.addEvent (noteOn (37), 0);
+
+    process (full);
+    ASSERT_EQ (processor->voices.soundingCount(), Core::MAX_VOICES);
+
+    // One more hit at sample 100: the oldest, pad 1's, makes room from there.
+    auto oneMore = notes ({ { noteOn (37), 100 } });
+    const auto left = PadSamples::channel (process (oneMore), 6);
+    const float level = 0.5f * std::cos (panAngle (0));
+    const int ramp = (int) (44100.0 * 0.001);
+
+    for (int k = 0; k < 100; ++k)
+        ASSERT_EQ (left[(size_t) k], level) << k;
+
+    for (int k = 0; k < ramp; ++k)
+    {
+        const float expected = 0.5f * ((float) (ramp - 1 - k) * (1.0f / (float) ramp)) * std::cos (panAngle (0));
+        ASSERT_NEAR (left[(size_t) (100 + k)], expected, 1.0e-6f) << "ramp sample " << k;
+    }
+
+    EXPECT_EQ (left[(size_t) (100 + ramp - 1)], 0.0f) << "the ramp ends at exactly zero";
+
+    for (int k = 100 + ramp; k < BLOCK; ++k)
+        ASSERT_EQ (left[(size_t) k], 0.0f) << k;
+
+    float largestStep = 0.0f;
+
+    for (int k = 1; k < BLOCK; ++k)
+        largestStep = std::max (largestStep, std::abs (left[(size_t) k] - left[(size_t) k - 1]));
+
+    EXPECT_LE (largestStep, level / (float) ramp * 1.01f) << "no click";
+
+    // It has left; the list holds the cap, none of it ramping any more.
+    EXPECT_EQ (processor->voices.size(), Core::MAX_VOICES);
+    EXPECT_EQ (processor->voices.evictingCount(), 0);
+}
+
+TEST_F (Playback, BeyondTheRoomTheOldestRampingVoiceStopsWhereItIsDropped)
+{
+    PadSamples::makeLive (pad (0), std::vector<float> (20000, 0.5f));
+    PadSamples::makeLive (pad (1), std::vector<float> (20000, 0.25f));
+    pad (0).setBus (3);
+
+    juce::MidiBuffer full;
+    full.addEvent (noteOn (36), 0);
+
+    for (int k = 1; k < Core::MAX_VOICES; ++k)
+        full.addEvent (noteOn (37), 0);
+
+    process (full);
+
+    // A hit at 10 makes pad 1's voice ramp out; at 20 the room's worth of hits more
+    // makes room too, so that one voice too many ramps, and pad 1's, the oldest, goes.
+    juce::MidiBuffer flood;
+    flood.addEvent (noteOn (37), 10);
+
+    for (int k = 0; k < VoicePool::EVICTION_ROOM; ++k)
+        flood.addEvent (noteOn (37), 20);
+
+    const auto left = PadSamples::channel (process (flood), 6);
+    const float side = std::cos (panAngle (0));
+    const int ramp = (int) (44100.0 * 0.001);
+
+    for (int k = 0; k < 10; ++k)
+        ASSERT_EQ (left[(size_t) k], 0.5f * side) << k;
+
+    for (int k = 10; k < 20; ++k)
+        ASSERT_NEAR (left[(size_t) k], 0.5f * ((float) (ramp - 1 - (k - 10)) * (1.0f / (float) ramp)) * side, 1.0e-6f) << k;
+
+    for (int k = 20; k < BLOCK; ++k)
+        ASSERT_EQ (left[(size_t) k], 0.0f) << k;
+
+    EXPECT_EQ (processor->voices.soundingCount(), Core::MAX_VOICES);
+}
+
+TEST_F (Playback, AFloodOfHitsKeepsThePoolWithinItsRoom)
+{
+    for (int i = 0; i < velmora::NUM_PADS; ++i)
+        PadSamples::makeLive (pad (i), PadSamples::hit (20000));
+
+    for (int b = 0; b < 12; ++b)
+    {
+        juce::MidiBuffer flood;
+
+        for (int k = 0; k < 600; ++k)
+            flood.addEvent (noteOn (36 + k % 8, 1 + k % 127), (k * 7) % BLOCK);
+
+        const auto out = process (flood);
+
+        ASSERT_LE (processor->voices.size(), VoicePool::CAPACITY);
+        ASSERT_LE (processor->voices.soundingCount(), Core::MAX_VOICES);
+        ASSERT_LE (processor->voices.evictingCount(), VoicePool::EVICTION_ROOM);
+
+        for (int c = 0; c < out.getNumChannels(); ++c)
+            ASSERT_TRUE (std::isfinite (out.getMagnitude (c, 0, BLOCK))) << "block " << b << ", channel " << c;
+    }
+
+    // Once the flood stops, what made room is gone within a millisecond.
+    process();
+    EXPECT_EQ (processor->voices.evictingCount(), 0);
+    EXPECT_EQ (processor->voices.size(), Core::MAX_VOICES);
+}
+
+TEST_F (Playback, AChokedVoiceLeavesWhenItsFadeIsExactlyZeroAndNotBefore)
+{
+    // Pad 1's two seconds on bus 2, choked at sample 200 by pad 2 (a short hit, bus 4).
+    PadSamples::makeLive (pad (0), PadSamples::make (88200, [] (int i) { return 0.3f + 0.2f * (float) std::sin (i * 0.01); }));
+    PadSamples::makeLive (pad (1), PadSamples::hit (300));
+    pad (0).setBus (2);
+    pad (1).setBus (4);
+    setParameter (Parameters::PAD1_CHOKE, 1.0f);
+    setParameter (Parameters::PAD2_CHOKE, 1.0f);
+    const auto played = PadSamples::channel (pad (0).getProcessedSample (false));
+
+    // What it must play, and the sample at which its fade becomes exactly zero, in the
+    // callback's floating-point mode.
+    const float fadeFactor = (float) std::exp (-1.0 / (44100.0 * 0.003));
+    std::vector<float> expected;
+    int zeroAt = -1;
+    {
+        const juce::ScopedNoDenormals noDenormals;
+        float fadeGain = 1.0f;
+
+        for (int k = 0; k < (int) played.size(); ++k)
+        {
+            if (k >= 200)
+                fadeGain *= fadeFactor;
+
+            if (fadeGain == 0.0f && zeroAt < 0)
+                zeroAt = k;
+
+            expected.push_back (played[(size_t) k] * 1.0f * fadeGain * std::cos (panAngle (0)));
+        }
+    }
+
+    ASSERT_GT (zeroAt, 0);
+    ASSERT_LT (zeroAt + 10 * BLOCK, (int) played.size()) << "its data would go on long after";
+
+    auto hits = notes ({ { noteOn (36), 0 }, { noteOn (37), 200 } });
+    std::vector<float> heard;
+    int leftInBlock = -1;
+
+    for (int b = 0; b * BLOCK < zeroAt + 4 * BLOCK; ++b)
+    {
+        const auto block = PadSamples::channel (b == 0 ? process (hits) : process(), 4);
+        heard.insert (heard.end(), block.begin(), block.end());
+
+        if (leftInBlock < 0 && processor->voices.empty())
+            leftInBlock = b;
+    }
+
+    // It leaves in the block in which its fade became zero, having played all it had to.
+    EXPECT_EQ (leftInBlock, zeroAt / BLOCK);
+    expected.resize (heard.size());
+    EXPECT_TRUE (sameBits (heard, expected));
+}
+
+namespace
+{
+    /** The hand-over's clock, which the tests move by hand. */
+    std::atomic<std::int64_t> handOverNow { 0 };
+
+    std::int64_t handOverClock() noexcept { return handOverNow.load(); }
+}
+
+TEST_F (Playback, TriggersAndAStopFromTheMessageThreadApplyInOrder)
+{
+    pad (1).setBus (1);
+    pad (2).setBus (2);
+
+    processor->noteOn (pad (0), 127, false);
+    processor->sequencer.turnOff();
+    processor->noteOn (pad (1), 127, false);
+    EXPECT_TRUE (processor->voices.empty()) << "nothing reaches the voices before a block";
+
+    // In the next block they come first, in order, before the block's own hits.
+    auto midi = notes ({ { noteOn (38), 0 } });
+    const auto out = process (midi);
+
+    ASSERT_EQ (processor->voices.size(), 3);
+    EXPECT_TRUE (processor->voices[0].fadingOut) << "the stop fades what came before it";
+    EXPECT_FALSE (processor->voices[1].fadingOut) << "and not what came after it";
+    EXPECT_FALSE (processor->voices[2].fadingOut);
+    EXPECT_EQ (processor->voices[1].bus, 1);
+    EXPECT_EQ (processor->voices[2].bus, 2);
+
+    EXPECT_EQ (PadSamples::channel (out, 2), expectedSide (1, 0, 1.0f, panAngle (0), true));
+    EXPECT_EQ (PadSamples::channel (out, 4), expectedSide (2, 0, 1.0f, panAngle (0), true));
+
+    // Pad 1's hit fades from its first sample: after 400 samples (3 time constants) it is
+    // down to a twentieth.
+    const auto unfaded = expectedSide (0, 0, 1.0f, panAngle (0), true);
+    const float unfadedTail = *std::max_element (unfaded.begin() + 400, unfaded.end(), [] (float a, float b) { return std::abs (a) < std::abs (b); });
+    EXPECT_LT (out.getMagnitude (0, 400, BLOCK - 400), 0.06f * std::abs (unfadedTail));
+}
+
+TEST_F (Playback, TriggersHandedOverWhileNoCallbackRunsNeitherPileUpNorSoundLate)
+{
+    handOverNow = 0;
+    processor->setHandOverClock (&handOverClock);
+
+    // A host that stops calling: the hits of that time wait, at most a queue's worth.
+    for (int k = 0; k < 3 * TriggerHandOver::CAPACITY; ++k)
+        processor->noteOn (pad (k % 8), 100, false);
+
+    EXPECT_EQ (processor->handedOverWaiting(), TriggerHandOver::CAPACITY - 1);
+
+    // A stop still finds its place, and is not lost after a second one.
+    processor->sequencer.turnOff();
+    processor->sequencer.turnOff();
+    EXPECT_EQ (processor->handedOverWaiting(), TriggerHandOver::CAPACITY);
+
+    // Ten seconds later the host calls again: no burst of old hits.
+    handOverNow = 10'000'000;
+    auto out = process();
+    EXPECT_EQ (processor->handedOverWaiting(), 0);
+    EXPECT_TRUE (processor->voices.empty());
+
+    for (int c = 0; c < out.getNumChannels(); ++c)
+        EXPECT_TRUE (isSilent (out, c)) << "channel " << c;
+
+    // A hit that waited about a block, as with a host that calls regularly, plays; so
+    // does one that waited just under the limit.
+    const std::int64_t limit = Core::HAND_OVER_MAX_WAIT_MS * 1000 + 2 * 1000000 * BLOCK / 44100;
+    processor->noteOn (pad (0), 100, false);
+    handOverNow += 12'000;
+    process();
+    processor->noteOn (pad (1), 100, false);
+    handOverNow += limit - 1000;
+    process();
+    ASSERT_EQ (processor->voices.size(), 2);
+
+    // A stop of that time fades what sounds, however late; a hit just over the limit
+    // is dropped.
+    processor->noteOn (pad (2), 100, false);
+    processor->sequencer.turnOff();
+    handOverNow += limit + 1000;
+    process();
+    ASSERT_EQ (processor->voices.size(), 2);
+    EXPECT_TRUE (processor->voices[0].fadingOut);
+    EXPECT_TRUE (processor->voices[1].fadingOut);
 }
 
 //==============================================================================

@@ -382,8 +382,7 @@ TEST_F (Presets, TheBuiltFactoryPresetsStartTheProgramWithEightSoundingPads)
         processor->noteOn (pad, 100, false);
     }
 
-    std::lock_guard<std::mutex> guard (processor->voiceLock);
-    EXPECT_EQ (processor->voices.size(), 8u) << "every pad sounds when hit";
+    EXPECT_EQ (liveVoices (*processor).size(), 8) << "every pad sounds when hit";
 
     auto sequencerCells = 0;
     for (auto& step : processor->sequencer.steps)

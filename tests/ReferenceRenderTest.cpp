@@ -55,7 +55,7 @@ namespace
         { "ChokeGroupsAt44k", 0x68ba0fd459f6c596ull },
         { "BuiltAndSelfRenderedTogetherAt48k", 0x791ffafa15616c6eull },
         { "HostAutomationAt44k", 0x4bac5d787a46f2b3ull },
-        { "VoiceCapAt44k", 0xad31bd271c137dc1ull },
+        { "VoiceCapAt44k", 0xf24ee0f1c371a06dull },
         { "SequencerWithRepeatsAndSwingAt44k", 0x251f0dfe99941554ull },
         { "SequencerEighthsFullSwingAt96k", 0xb2448fd1397167f9ull },
         { "SequencerFollowingTheHostAt48k", 0x272b5527c9f5fc7cull },

@@ -306,10 +306,10 @@ TEST_F (SampleLibrary, LoadingASampleSetsThePadMarksItAsALibrarySampleAndAuditio
     EXPECT_GE (changes.delivered(), 1);
 
     // Heard once at velocity 90: with full velocity sensitivity the voice's gain is 90 / 127.
-    std::lock_guard<std::mutex> guard (processor->voiceLock);
-    ASSERT_EQ (processor->voices.size(), 1u);
-    EXPECT_FLOAT_EQ (processor->voices[0].gain, 90.0f / 127.0f);
-    EXPECT_EQ (processor->voices[0].length, 900);
+    auto& voices = liveVoices (*processor);
+    ASSERT_EQ (voices.size(), 1);
+    EXPECT_FLOAT_EQ (voices[0].gain, 90.0f / 127.0f);
+    EXPECT_EQ (voices[0].length, 900);
 }
 
 TEST_F (SampleLibrary, LoadingIntoAGeneratingPadTakesNeitherSoundNorAudition)
@@ -328,7 +328,7 @@ TEST_F (SampleLibrary, LoadingIntoAGeneratingPadTakesNeitherSoundNorAudition)
 
     EXPECT_EQ (pad.instrument, 6);
     EXPECT_EQ (pad.liveSample().getNumSamples(), 100);
-    EXPECT_TRUE (processor->voices.empty());
+    EXPECT_TRUE (liveVoices (*processor).empty());
     EXPECT_EQ (pad.sampleFile, "/before") << "the file does not hold the pad's sound";
 
     // The pad's live sound is about to be replaced: filing it would name the wrong sound.

@@ -692,10 +692,10 @@ protected:
         processor->prepareToPlay (RATE, 512);
     }
 
+    /** Voices the next block starts with: also those the test's own stepping handed over. */
     size_t voiceCount()
     {
-        std::lock_guard<std::mutex> guard (processor->voiceLock);
-        return processor->voices.size();
+        return (size_t) liveVoices (*processor).size();
     }
 
     /** One block of the audio callback. */
@@ -750,9 +750,9 @@ TEST_F (SequencerVoicesTest, RepeatsTriggerTheirVoicesOnTime)
     for (int k = 1; k < 4; ++k)
         EXPECT_NEAR (voiceStarts[(size_t) k], 1 + std::ceil (k * 0.0625 * 22050.0), 1) << k;
 
-    std::lock_guard<std::mutex> guard (processor->voiceLock);
-    ASSERT_EQ (processor->voices.size(), 4u);
-    EXPECT_LT (processor->voices[1].gain, processor->voices[3].gain);   // rising
+    auto& voices = liveVoices (*processor);
+    ASSERT_EQ (voices.size(), 4);
+    EXPECT_LT (voices[1].gain, voices[3].gain);   // rising
 }
 
 TEST_F (SequencerVoicesTest, AMutedPadGetsNoVoiceButItsStepsAdvance)
@@ -779,9 +779,7 @@ TEST_F (SequencerVoicesTest, StoppingFadesEverythingThatSounds)
 
     sequencer().turnOff();
 
-    std::lock_guard<std::mutex> guard (processor->voiceLock);
-
-    for (auto& voice : processor->voices)
+    for (auto& voice : liveVoices (*processor))
         EXPECT_TRUE (voice.fadingOut);
 }
 
@@ -817,10 +815,10 @@ TEST_F (SequencerVoicesTest, HostStopTurnsTheSyncedSequencerOffAndFadesItsVoices
     EXPECT_FALSE (sequencer().on.load());
 
     {
-        std::lock_guard<std::mutex> guard (processor->voiceLock);
-        ASSERT_FALSE (processor->voices.empty());
+        auto& voices = liveVoices (*processor);
+        ASSERT_FALSE (voices.empty());
 
-        for (auto& voice : processor->voices)
+        for (auto& voice : voices)
             EXPECT_TRUE (voice.fadingOut);
     }
 

@@ -12,6 +12,7 @@
 #include "engine/Profile.h"
 #include "engine/WavFileWriter.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <functional>
@@ -53,6 +54,7 @@ namespace
 
         std::atomic<int> blocks { 0 };
         std::atomic<bool> finite { true };
+        std::atomic<int> mostVoices { 0 };   ///< the live list's size, read where it lives
 
     private:
         void run()
@@ -68,6 +70,7 @@ namespace
                     if (! std::isfinite (buffer.getMagnitude (c, 0, BLOCK)))
                         finite.store (false);
 
+                mostVoices.store (std::max (mostVoices.load(), processor.voices.size()));
                 blocks.store (b + 1);
             }
         }
@@ -235,4 +238,53 @@ TEST (PadEnvelopeRace, AReaderNeverSeesPointsOfTwoWrites)
     secondReader.join();
 
     EXPECT_EQ (mixed.load(), 0) << "reads that mix two writes";
+}
+
+TEST_F (ThreadStress, TriggersAndStopsFromSeveralThreadsRaceTheCallbackWhileSamplesFlipAndBuild)
+{
+    AudioThread audio (*processor, transport);
+
+    // Three threads hit the pads as fast as they can, and two of them also stop and
+    // start the sequencer: all of it is handed over, in a full queue most of the time.
+    std::vector<std::thread> others;
+
+    for (int t = 0; t < 3; ++t)
+        others.emplace_back ([this, t]
+        {
+            for (int k = 0; k < 3000; ++k)
+            {
+                processor->noteOn (pad (t + 3 * k), 30 + (k * 7) % 97, false);
+
+                if (t == 0 && k % 50 == 0)
+                    processor->sequencer.turnOff();
+
+                if (t == 1 && k % 70 == 0)
+                    processor->sequencer.turnOn (k % 140 == 0);
+            }
+        });
+
+    // Meanwhile the message thread makes new samples live and changes what the builds
+    // depend on, and hits too; the builder builds for every trigger that missed.
+    for (int round = 0; round < 300; ++round)
+    {
+        auto& p = pad (round);
+
+        if (! p.isBusy())
+            PadSamples::makeLive (p, PadSamples::hit (2000 + 37 * (round % 50)));
+
+        setParameter (Parameters::forPad (Parameters::PAD1_PITCH, round % 8), (float) (round % 5) - 2.0f);
+        processor->noteOn (pad (round + 1), 100, false);
+        pumpMessages (1);
+    }
+
+    for (auto& thread : others)
+        thread.join();
+
+    // What was handed over reaches the callback.
+    EXPECT_TRUE (waitUntil ([this] { return processor->handedOverWaiting() == 0; }));
+
+    audio.stop();
+    EXPECT_GT (audio.blocks.load(), 0);
+    EXPECT_TRUE (audio.finite.load());
+    EXPECT_LE (audio.mostVoices.load(), VoicePool::CAPACITY);
 }

@@ -23,6 +23,12 @@ bool waitUntil (const std::function<bool()>& condition, int timeoutMilliseconds)
     return true;
 }
 
+VoicePool& liveVoices (Core& core)
+{
+    core.applyHandedOver();
+    return core.voices;
+}
+
 ChangeCounter::ChangeCounter (juce::ChangeBroadcaster& source)
     : broadcaster (source)
 {
@@ -43,6 +49,7 @@ int ChangeCounter::delivered()
 void ProcessorFixture::SetUp()
 {
     processor = std::make_unique<VelmoraAudioProcessor>();
+    processor->setHandOverClock ([]() noexcept -> std::int64_t { return 0; });
 }
 
 void ProcessorFixture::TearDown()

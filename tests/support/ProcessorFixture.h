@@ -14,6 +14,11 @@ void pumpMessages (int milliseconds = 20);
 /** Pumps messages until the condition holds or the time runs out; returns the condition. */
 bool waitUntil (const std::function<bool()>& condition, int timeoutMilliseconds = 20000);
 
+/** The live voices that the next block would start with: what other threads handed
+    over is applied first, as the audio callback does at the start of a block. Only
+    while no callback runs on another thread. */
+VoicePool& liveVoices (Core& core);
+
 /** Counts the change messages that reach it. */
 class ChangeCounter : public juce::ChangeListener
 {
@@ -32,7 +37,9 @@ private:
     juce::ChangeBroadcaster& broadcaster;
 };
 
-/** A processor made in the test's temporary home. */
+/** A processor made in the test's temporary home. Its hand-over clock stands still, so
+    that no trigger handed to the audio thread is ever too old for it, however long the
+    test takes between the trigger and the block. */
 class ProcessorFixture : public testing::Test
 {
 protected:

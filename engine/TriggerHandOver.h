@@ -1,0 +1,92 @@
+#pragma once
+
+#include "Voice.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+/**
+    Hands triggers and stops from other threads to the audio thread, in order: a
+    bounded queue of entries, each a voice made whole on the handing thread (the pad's
+    sample and build ahead held, the settings read at the trigger) or a stop of every
+    voice that sounds. The audio callback takes them all at the start of its next block.
+
+    While no callback runs (a host that stopped calling it), entries must neither pile
+    up nor sound as a burst when it calls again:
+    - the queue holds CAPACITY entries; a trigger that finds it full is dropped, and
+      the last place is kept for a stop, which is never lost (a stop that finds the
+      queue full follows another stop, and is the same);
+    - a trigger that waited longer than the limit the taker names is dropped when it
+      is taken; a stop is applied however long it waited.
+
+    Threads: the hand* operations from any thread but the audio thread, one at a time
+    (the caller serialises them: Core::voiceLock); take on the audio thread alone (or on
+    one thread while no callback runs). Neither side allocates, and the taker never
+    waits: the entries move through two atomic counters. setClock before either side
+    runs.
+*/
+class TriggerHandOver
+{
+public:
+    static constexpr int CAPACITY = 256;
+
+    /** Microseconds on a steady clock. */
+    using Clock = std::int64_t (*)() noexcept;
+
+    static std::int64_t steadyMicroseconds() noexcept;
+
+    struct Entry
+    {
+        bool stop = false;          ///< a stop of every voice, or else a trigger
+        std::int64_t stamp = 0;     ///< when it was handed over
+        Voice voice;                ///< the trigger's voice; one of length 0 only chokes
+    };
+
+    TriggerHandOver();
+
+    /** Producer: the voice is moved in; false when the queue was full and it was dropped. */
+    bool handOverTrigger (Voice&& voice) noexcept;
+
+    /** Producer: every voice sounding when this is taken starts to fade. */
+    void handOverStop() noexcept;
+
+    /** Consumer: applies every waiting entry in order with apply (Entry&, bool stale),
+        where stale is true for a trigger that waited longer than maxWaitMicroseconds;
+        the entry's voice may be moved out, and whatever apply leaves in it is released
+        here. Reads the clock only when something waits. */
+    template <typename Apply>
+    void take (std::int64_t maxWaitMicroseconds, Apply&& apply) noexcept
+    {
+        const auto begin = taken.load (std::memory_order_relaxed);
+        const auto end = handed.load (std::memory_order_acquire);
+
+        if (begin == end)
+            return;
+
+        const auto now = clock.load (std::memory_order_relaxed)();
+
+        for (auto i = begin; i != end; ++i)
+        {
+            auto& entry = entries[(size_t) (i % CAPACITY)];
+            apply (entry, ! entry.stop && now - entry.stamp > maxWaitMicroseconds);
+            entry.voice = Voice {};
+        }
+
+        taken.store (end, std::memory_order_release);
+    }
+
+    /** Entries waiting; exact when neither side runs. Any thread. */
+    int waiting() const noexcept;
+
+    /** The clock that stamps and ages the entries (tests put in one of their own). */
+    void setClock (Clock newClock) noexcept { clock.store (newClock, std::memory_order_relaxed); }
+
+private:
+    Entry& nextFree (bool stop) noexcept;
+
+    std::unique_ptr<Entry[]> entries;
+    std::atomic<std::uint32_t> handed { 0 };   ///< written by the producers
+    std::atomic<std::uint32_t> taken { 0 };    ///< written by the consumer
+    std::atomic<Clock> clock { &steadyMicroseconds };
+};

@@ -1,5 +1,7 @@
 #include "TestHome.h"
 #include "XErrors.h"
+#include "engine/Model.h"
+#include "ui/PluginEditor.h"
 
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
@@ -8,11 +10,36 @@
 
 namespace
 {
-    /** ctest gives every case a home of its own; a developer who runs a whole program
-        at once gets the same start for each case. */
-    class FreshHomeForEachCase : public testing::EmptyTestEventListener
+    /** The process-wide settings a case may change, back at the values a fresh process
+        starts with. The loaded networks stay: a process loads them once. */
+    void resetProcessWideValues()
     {
-        void OnTestStart (const testing::TestInfo&) override { TestHome::clear(); }
+        using Editor = VelmoraAudioProcessorEditor;
+        Editor::updateChecked = false;
+        Editor::updateAvailable = false;
+        Editor::updateServer = Editor::defaultUpdateServer();
+        Editor::website = Editor::defaultWebsite();
+
+        // The settings may only change while no load runs; a window of the last case may have started one.
+        auto& model = Model::getInstance();
+        model.waitForThreadToExit (-1);
+        model.containerFile = Model::defaultContainerFile();
+        model.supportAddress = Model::getSupportAddress();
+        model.showWarning = Model::showWarningBox;
+
+        juce::ModifierKeys::currentModifiers = juce::ModifierKeys();
+    }
+
+    /** ctest gives every case a process and a home of its own; a developer who runs a
+        whole program at once (and the test command's shuffled pass) gets the same start
+        for each case. */
+    class FreshStartForEachCase : public testing::EmptyTestEventListener
+    {
+        void OnTestStart (const testing::TestInfo&) override
+        {
+            TestHome::clear();
+            resetProcessWideValues();
+        }
     };
 }
 
@@ -29,6 +56,6 @@ int main (int argc, char** argv)
 
     juce::ScopedJuceInitialiser_GUI framework;
     XErrors::ignore();
-    testing::UnitTest::GetInstance()->listeners().Append (new FreshHomeForEachCase());
+    testing::UnitTest::GetInstance()->listeners().Append (new FreshStartForEachCase());
     return RUN_ALL_TESTS();
 }

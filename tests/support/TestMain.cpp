@@ -57,5 +57,10 @@ int main (int argc, char** argv)
     juce::ScopedJuceInitialiser_GUI framework;
     XErrors::ignore();
     testing::UnitTest::GetInstance()->listeners().Append (new FreshStartForEachCase());
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+
+    // A load that the last case's window started may still be posting its warning,
+    // which must not meet the framework's message queue while it is taken down.
+    Model::getInstance().waitForThreadToExit (-1);
+    return result;
 }

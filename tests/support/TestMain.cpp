@@ -3,10 +3,12 @@
 #include "engine/Model.h"
 #include "ui/PluginEditor.h"
 
+#include <ATen/CPUGeneratorImpl.h>
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
 #include <cstdio>
+#include <mutex>
 
 namespace
 {
@@ -26,6 +28,11 @@ namespace
         model.containerFile = Model::defaultContainerFile();
         model.supportAddress = Model::getSupportAddress();
         model.showWarning = Model::showWarningBox;
+
+        // The noise that latents start from: each case draws what a fresh process draws.
+        auto generator = at::detail::getDefaultCPUGenerator();
+        std::lock_guard<std::mutex> lock (generator.mutex());
+        generator.set_current_seed (c10::default_rng_seed_val);
 
         juce::ModifierKeys::currentModifiers = juce::ModifierKeys();
     }

@@ -79,12 +79,9 @@ Model& Model::getInstance()
 
 Model::Model()
     : juce::Thread ("model"),
-      containerFile (velmora::COMMON_DIRECTORY.getChildFile ("model.pt")),
+      containerFile (defaultContainerFile()),
       supportAddress (getSupportAddress()),
-      showWarning ([] (const juce::String& text)
-      {
-          juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, {}, text);
-      }),
+      showWarning (showWarningBox),
       modules (std::make_unique<ModelModules>())
 {
     // Each generation runs on its own pad thread, up to eight at once: they are the
@@ -122,9 +119,19 @@ void Model::computeSchedule()
 }
 
 //==============================================================================
+juce::File Model::defaultContainerFile()
+{
+    return velmora::COMMON_DIRECTORY.getChildFile ("model.pt");
+}
+
 juce::String Model::getSupportAddress()
 {
     return "support@tarnwick.example";
+}
+
+void Model::showWarningBox (const juce::String& text)
+{
+    juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, {}, text);
 }
 
 juce::String Model::getWarningText() const

@@ -55,8 +55,7 @@ public:
     ModelModules& getModules() noexcept { return *modules; }
 
     /** Where the container is read from; a setting so that tests and tools can point
-        elsewhere. Defaults to COMMON_DIRECTORY / "model.pt". Set it only while no
-        load runs. */
+        elsewhere. Defaults to defaultContainerFile. Set it only while no load runs. */
     juce::File containerFile;
 
     /** The address offered in the warning when the container cannot be opened;
@@ -64,13 +63,19 @@ public:
     juce::String supportAddress;
 
     /** Shows the warning text; called on the message thread. A setting so that a
-        process without a desktop can take the warning. Defaults to an asynchronous
-        warning box with an empty title and the framework's default button. Set it
-        only while no load runs. */
+        process without a desktop can take the warning. Defaults to showWarningBox.
+        Set it only while no load runs. */
     std::function<void (const juce::String&)> showWarning;
+
+    /** COMMON_DIRECTORY / "model.pt". */
+    static juce::File defaultContainerFile();
 
     /** The maker's support address. */
     static juce::String getSupportAddress();
+
+    /** An asynchronous warning box with an empty title and the framework's default
+        button. Message thread. */
+    static void showWarningBox (const juce::String& text);
 
     /** The text of the warning shown when the container cannot be opened. */
     juce::String getWarningText() const;

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything, fuzzes the readers of stored data for
-# a bounded time, runs the engine's tests in a thread-sanitizer build and every test
-# with ctest under Xvfb. Each test case and the fuzz run have a temporary home of their
-# own (tests/run-isolated.sh).
+# a bounded time, runs the engine's tests in a thread-sanitizer build, every test
+# with ctest under Xvfb, and then each test program whole, its cases in shuffled order
+# (tests/run-shuffled.sh). Each test case, each whole program and the fuzz run have a
+# temporary home of their own (tests/run-isolated.sh).
 # VELMORA_FUZZ_SECONDS sets the fuzzing time (default 60; 0 skips it); VELMORA_TSAN=0
-# skips the thread-sanitizer pass.
+# skips the thread-sanitizer pass; VELMORA_SHUFFLE_SEED repeats a shuffled order
+# (1-99999; the seed of every run is printed).
 set -euo pipefail
 
 top="$(cd "$(dirname "$0")/.." && pwd)"
@@ -64,10 +66,21 @@ test_status=0
 xvfb-run -a -s "-screen 0 1280x1024x24" \
   ctest --test-dir "$build" --output-on-failure -j "$jobs" || test_status=$?
 
+# Each program whole, in one process: what a case leaves behind reaches the next.
+shuffle_status=0
+shuffle_seed="${VELMORA_SHUFFLE_SEED:-$(( RANDOM % 99999 + 1 ))}"
+echo "test.sh: running each test program whole in shuffled order, seed $shuffle_seed (VELMORA_SHUFFLE_SEED=$shuffle_seed repeats it)"
+xvfb-run -a -s "-screen 0 1280x1024x24" \
+  "$top/tests/run-shuffled.sh" "$build" "$shuffle_seed" "$jobs" || shuffle_status=$?
+
 if [ "$tsan_status" -ne 0 ]; then
   echo "test.sh: the thread-sanitizer pass failed (a test failed or a race was reported)" >&2
 fi
 
-for status in "$test_status" "$tsan_status" "$fuzz_status"; do
+if [ "$shuffle_status" -ne 0 ]; then
+  echo "test.sh: the shuffled whole-program pass failed with seed $shuffle_seed; repeat it with VELMORA_SHUFFLE_SEED=$shuffle_seed" >&2
+fi
+
+for status in "$test_status" "$shuffle_status" "$tsan_status" "$fuzz_status"; do
   [ "$status" -eq 0 ] || exit "$status"
 done

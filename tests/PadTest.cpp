@@ -268,8 +268,10 @@ TEST_F (PadTest, ARenameInTheLibraryWhileThePadGeneratesReachesWhatTheGeneration
         pad.generate (false);
         ASSERT_TRUE (waitUntil ([&] { return scripted::calls (c.generator) == 1; }));
         ASSERT_TRUE (pad.isBusy());
-        ASSERT_TRUE (processor->parameters.renameSample (saved, saved.getFileNameWithoutExtension() + " renamed"));
-        const auto renamed = saved.getSiblingFile (saved.getFileNameWithoutExtension() + " renamed.sample").getFullPathName();
+        // A name of the case's own: both saves may fall within one second, and then the
+        // second is given the name that the first file had before its rename.
+        ASSERT_TRUE (processor->parameters.renameSample (saved, c.what));
+        const auto renamed = saved.getSiblingFile (juce::String (c.what) + ".sample").getFullPathName();
 
         EXPECT_FALSE (pad.isBusy()) << "the rename waited for the generation";
 

@@ -95,6 +95,8 @@ TEST_F (Presets, ScanFindsFactoryPresetsInAllFoldersAndCategoriesInTheFirstLevel
     writePreset (velmora::USER_PRESET_DIRECTORY, "Mine.velmora", "Mine", 100);
     writePreset (velmora::USER_PRESET_DIRECTORY, "Folder/Other.velmora", "Other", 101);
     velmora::USER_PRESET_DIRECTORY.getChildFile ("broken.velmora").replaceWithText ("just some text");
+    // A date of its own: the clock's would change between the write and the check at midnight.
+    velmora::FACTORY_PRESET_DIRECTORY.getChildFile ("Drums/Punchy.velmora").setLastModificationTime (juce::Time (2023, 6, 9, 12, 0));
     start();
 
     EXPECT_EQ (filesOf (parameters().factoryPresets),
@@ -110,7 +112,7 @@ TEST_F (Presets, ScanFindsFactoryPresetsInAllFoldersAndCategoriesInTheFirstLevel
     EXPECT_EQ (punchy->bpm, 128);
     EXPECT_TRUE (punchy->isFactory);
     EXPECT_FALSE (punchy->isFavorite);
-    EXPECT_EQ (punchy->date, juce::Time::getCurrentTime().formatted ("%Y-%m-%d"));
+    EXPECT_EQ (punchy->date, "2023-07-09") << "the day the file was last changed, not today";
 
     for (auto& preset : parameters().userPresets)
         EXPECT_FALSE (preset.isFactory);

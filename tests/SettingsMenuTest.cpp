@@ -7,6 +7,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <optional>
+#include <string>
 
 namespace
 {
@@ -282,12 +284,24 @@ class UpdateCheck : public EditorFixture
 protected:
     void SetUp() override
     {
+        // The test's server is on this machine: no proxy of the environment goes between.
+        if (const char* value = std::getenv ("no_proxy"))
+            previousNoProxy = value;
+
         ::setenv ("no_proxy", "127.0.0.1", 1);
         EditorFixture::SetUp();
         editor.reset();
         VelmoraAudioProcessorEditor::updateChecked = false;
         VelmoraAudioProcessorEditor::updateAvailable = false;
     }
+
+    void TearDown() override
+    {
+        EditorFixture::TearDown();
+        previousNoProxy.has_value() ? ::setenv ("no_proxy", previousNoProxy->c_str(), 1) : ::unsetenv ("no_proxy");
+    }
+
+    std::optional<std::string> previousNoProxy;
 
     /** Opens a window that asks the given server, and waits for its check to end. */
     void checkWith (const juce::String& server)

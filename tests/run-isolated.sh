@@ -13,3 +13,14 @@ export XDG_CONFIG_HOME="$root/config"
 export VELMORA_TEST_HOME="$root"
 
 "$@"
+status=$?
+
+# A crash ends the program without a word of where; the crash handler wrote it down.
+if [ "$status" -ne 0 ]; then
+  find "$root" -name crash.dmp | while read -r log; do
+    echo "run-isolated.sh: the program crashed; its crash log ($log):" >&2
+    tr '\000' '\n' < "$log" >&2
+  done
+fi
+
+exit "$status"

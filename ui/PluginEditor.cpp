@@ -25,8 +25,11 @@ juce::AudioProcessorEditor* createVelmoraEditor (VelmoraAudioProcessor& processo
 
 std::atomic<bool> VelmoraAudioProcessorEditor::updateChecked { false };
 std::atomic<bool> VelmoraAudioProcessorEditor::updateAvailable { false };
-juce::String VelmoraAudioProcessorEditor::updateServer { VELMORA_UPDATE_SERVER };
-juce::String VelmoraAudioProcessorEditor::website { VELMORA_WEBSITE };
+juce::String VelmoraAudioProcessorEditor::updateServer { defaultUpdateServer() };
+juce::String VelmoraAudioProcessorEditor::website { defaultWebsite() };
+
+juce::String VelmoraAudioProcessorEditor::defaultUpdateServer() { return VELMORA_UPDATE_SERVER; }
+juce::String VelmoraAudioProcessorEditor::defaultWebsite()      { return VELMORA_WEBSITE; }
 
 namespace
 {

@@ -90,10 +90,13 @@ public:
     /** The check found this product listed with another version than ours. */
     static std::atomic<bool> updateAvailable;
 
-    /** Scheme and host of the application list and of the download page. Build
-        settings by default; a test may point them elsewhere before opening a window. */
+    /** Scheme and host of the application list and of the download page. The build's
+        settings (defaultUpdateServer, defaultWebsite) by default; a test may point them
+        elsewhere before opening a window. */
     static juce::String updateServer;
     static juce::String website;
+    static juce::String defaultUpdateServer();
+    static juce::String defaultWebsite();
 
     /** Whether the user still takes update notices: the profile's "update" read as its
         leading integer ("1" when absent); 0 means "Don't Ask Again". */

@@ -67,6 +67,11 @@ void Core::stopEngineThreads()
             pad->waitForGeneration();
 
     parameters.stopOverviewScan();
+
+    // A failing load posts its warning to the message queue; when the last instance
+    // goes, the framework takes that queue down right after this destructor.
+    if (model != nullptr)
+        model->waitForThreadToExit (-1);
 }
 
 void Core::registerAudioFormats()

@@ -212,7 +212,8 @@ public:
         crashHandler as the framework's application crash handler. Message thread. */
     static void installCrashHandler();
 
-    /** Stops and joins the builder, the pad threads and the "parameters" thread. Idempotent. */
+    /** Stops and joins the builder, the pad threads and the "parameters" thread, and waits
+        for a model load under way. Idempotent. */
     void stopEngineThreads();
 
     Pad& getPad (int i) noexcept { return *pads[(size_t) i]; }

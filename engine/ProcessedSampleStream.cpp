@@ -188,8 +188,7 @@ void ProcessedSampleStream::start (Pad::SharedSample newSource, const Pad::Proce
     ramps[0].begin (plan.fadeIn);
     ramps[1].begin (plan.fadeOut);
     ramps[2].begin (plan.clickGuard);
-    interpolator.reset();
-    position = 1.0;
+    resampler.reset (plan.ratio);
     lowCut.begin (plan.lowCutCoefficients);
     highCut.begin (plan.highCutCoefficients);
 }
@@ -198,9 +197,6 @@ void ProcessedSampleStream::render (float* destination, int numSamples) noexcept
 {
     if (numSamples <= 0)
         return;
-
-    // The same floating-point mode as every other build of a processed sample.
-    const juce::ScopedNoDenormals noDenormals;
 
     if (plan.ratio == 1.0f)
         readTrimmed (destination, numSamples);
@@ -232,36 +228,23 @@ void ProcessedSampleStream::readTrimmed (float* destination, int numSamples) noe
 
 void ProcessedSampleStream::resample (float* destination, int numSamples) noexcept
 {
-    const double ratio = (double) plan.ratio;
-    float input[MAX_INPUT_PER_CHUNK];
+    // The window holds the interpolator's five samples of history, then the new input
+    // of one chunk: exactly what the chunk's output samples take, or the fades would run
+    // ahead of them.
+    float window[LagrangeResampler::HISTORY + MAX_INPUT_PER_CHUNK];
+    int firstInput[OUTPUTS_PER_CHUNK];
+    float offset[OUTPUTS_PER_CHUNK];
 
     for (int done = 0; done < numSamples;)
     {
-        // Step through the sub-sample position as the interpolator will, to give it
-        // exactly the input it takes: no more may be read, or the fades would run ahead.
-        double next = position;
-        int outputs = 0, inputs = 0;
+        int inputs = 0;
+        const int outputs = resampler.step (juce::jmin (numSamples - done, OUTPUTS_PER_CHUNK), MAX_INPUT_PER_CHUNK,
+                                            firstInput, offset, inputs);
 
-        while (done + outputs < numSamples)
-        {
-            double p = next;
-            int needed = 0;
-
-            for (; p >= 1.0; p -= 1.0)
-                ++needed;
-
-            if (inputs + needed > MAX_INPUT_PER_CHUNK)
-                break;
-
-            inputs += needed;
-            next = p + ratio;
-            ++outputs;
-        }
-
-        readTrimmed (input, inputs);
-        [[maybe_unused]] const int used = interpolator.process (ratio, input, destination + done, outputs);
-        jassert (used == inputs);
-        position = next;
+        std::copy (resampler.history(), resampler.history() + LagrangeResampler::HISTORY, window);
+        readTrimmed (window + LagrangeResampler::HISTORY, inputs);
+        resampler.interpolate (window, firstInput, offset, destination + done, outputs);
+        resampler.keepHistory (window, inputs);
         done += outputs;
     }
 }

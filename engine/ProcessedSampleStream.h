@@ -1,5 +1,6 @@
 #pragma once
 
+#include "LagrangeResampler.h"
 #include "Pad.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -65,6 +66,9 @@ public:
     static constexpr int MAX_INPUT_PER_CHUNK = 2048;
     static constexpr float MAX_RATIO = (float) (MAX_INPUT_PER_CHUNK - 2);
 
+    /** Output samples resampled in one go. */
+    static constexpr int OUTPUTS_PER_CHUNK = 64;
+
     /** Begins the processed sample of source (channel 0) with the settings read at the
         trigger. Holds the source until the stream is restarted or destroyed. */
     void start (Pad::SharedSample source, const Pad::ProcessingSettings& settings) noexcept;
@@ -111,7 +115,6 @@ private:
     Plan plan;
     int nextTrimmed = 0;            ///< index in the trimmed segment of the next sample to read
     RampState ramps[3];
-    juce::LagrangeInterpolator interpolator;
-    double position = 1.0;          ///< the interpolator's sub-sample position, followed step by step
+    LagrangeResampler resampler;
     Biquad lowCut, highCut;
 };

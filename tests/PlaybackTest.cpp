@@ -115,6 +115,7 @@ protected:
         }
 
         std::vector<float> samples ((size_t) (voice.length - voice.position));
+        const juce::ScopedNoDenormals noDenormals; // the audio callback's mode, which render expects
         voice.sound.render (samples.data(), (int) samples.size());
         return samples;
     }

@@ -241,6 +241,8 @@ namespace
     std::vector<float> streamed (const juce::AudioBuffer<float>& source, const Pad::ProcessingSettings& settings,
                                  std::initializer_list<int> chunkSizes)
     {
+        // The audio callback's floating-point mode, which render expects of its caller.
+        const juce::ScopedNoDenormals noDenormals;
         auto shared = std::make_shared<const juce::AudioBuffer<float>> (source);
         ProcessedSampleStream stream;
         stream.start (shared, settings);

@@ -1,0 +1,152 @@
+// What a voice that renders its own processed sample costs: nanoseconds per voice and
+// output sample of ProcessedSampleStream::render, at the ratio 1, at 44.1 -> 96 kHz and
+// pitched up and down at 96 kHz, with each combination of the cut filters. Voices render
+// 64-sample blocks in turn, as the mixer asks them to, with denormals flushed as in the
+// audio callback. Each figure is the median of several runs, with the best beside it.
+// Usage: bench_stream [runs]
+
+#include "BenchSupport.h"
+
+#include "engine/Constants.h"
+#include "engine/ProcessedSampleStream.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+namespace
+{
+    constexpr int BLOCK = 64;
+    constexpr int VOICES = 32;
+    constexpr int SOURCES = 8;
+
+    // The longest generated sound: a Kick, 2048-point transform.
+    constexpr int SOURCE_LENGTH = 18176;
+
+    std::vector<Pad::SharedSample> makeSources()
+    {
+        std::vector<Pad::SharedSample> sources;
+
+        for (int p = 0; p < SOURCES; ++p)
+        {
+            auto buffer = std::make_shared<juce::AudioBuffer<float>> (1, SOURCE_LENGTH);
+
+            for (int i = 0; i < SOURCE_LENGTH; ++i)
+            {
+                const double t = i / velmora::PAD_SAMPLE_RATE;
+                buffer->setSample (0, i, (float) (0.8 * std::exp (-t * 8.0) * std::sin (2.0 * juce::MathConstants<double>::pi * (60.0 + 90.0 * p) * t)));
+            }
+
+            sources.push_back (std::move (buffer));
+        }
+
+        return sources;
+    }
+
+    /** Seconds to play VOICES voices to their ends, block by block, and the samples rendered. */
+    double playAll (const std::vector<Pad::SharedSample>& sources, const Pad::ProcessingSettings& settings,
+                    long long& samplesRendered, float& checksum)
+    {
+        std::vector<ProcessedSampleStream> streams ((size_t) VOICES);
+        std::vector<int> played ((size_t) VOICES, 0);
+        float block[BLOCK];
+
+        for (int v = 0; v < VOICES; ++v)
+            streams[(size_t) v].start (sources[(size_t) (v % SOURCES)], settings);
+
+        samplesRendered = 0;
+        const auto start = std::chrono::steady_clock::now();
+
+        for (bool any = true; any;)
+        {
+            any = false;
+
+            for (int v = 0; v < VOICES; ++v)
+            {
+                auto& stream = streams[(size_t) v];
+                const int n = std::min (BLOCK, stream.getLength() - played[(size_t) v]);
+
+                if (n <= 0)
+                    continue;
+
+                stream.render (block, n);
+                played[(size_t) v] += n;
+                samplesRendered += n;
+                checksum += block[n - 1];
+                any = true;
+            }
+        }
+
+        return std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+    }
+
+    struct Scenario
+    {
+        const char* name;
+        double rate;
+        float pitch;
+    };
+
+    struct Filters
+    {
+        const char* name;
+        float lowCut, highCut;
+    };
+}
+
+int main (int argc, char** argv)
+{
+    const int runs = argc > 1 ? std::max (1, std::atoi (argv[1])) : 7;
+    const juce::ScopedNoDenormals noDenormals;
+    const auto sources = makeSources();
+
+    const Scenario scenarios[] = {
+        { "ratio 1 (44.1 kHz)", 44100.0, 0.0f },
+        { "44.1 -> 96 kHz", 96000.0, 0.0f },
+        { "96 kHz, +7 semitones", 96000.0, 7.0f },
+        { "96 kHz, -7 semitones", 96000.0, -7.0f },
+        { "96 kHz, +24 semitones", 96000.0, 24.0f },
+    };
+
+    const Filters filters[] = {
+        { "no filter", 20.0f, 20000.0f },
+        { "low cut", 40.0f, 20000.0f },
+        { "high cut", 20.0f, 15000.0f },
+        { "both cuts", 40.0f, 15000.0f },
+    };
+
+    std::printf ("Self-rendering stream, %d voices in %d-sample blocks; ns per voice and output sample\n", VOICES, BLOCK);
+    std::printf ("%-24s %-10s %10s %10s\n", "ratio", "filters", "median", "best");
+    float checksum = 0.0f;
+
+    for (const auto& scenario : scenarios)
+    {
+        for (const auto& filter : filters)
+        {
+            Pad::ProcessingSettings settings;
+            settings.sampleRate = scenario.rate;
+            settings.pitch = scenario.pitch;
+            settings.lowCut = filter.lowCut;
+            settings.highCut = filter.highCut;
+            settings.gainDecibels = -3.0f;
+
+            std::vector<double> perSample;
+
+            for (int run = 0; run < runs; ++run)
+            {
+                long long samples = 0;
+                const double seconds = playAll (sources, settings, samples, checksum);
+                perSample.push_back (seconds * 1.0e9 / (double) std::max (1LL, samples));
+            }
+
+            std::sort (perSample.begin(), perSample.end());
+            std::printf ("%-24s %-10s %10.2f %10.2f\n", scenario.name, filter.name, perSample[perSample.size() / 2], perSample.front());
+        }
+    }
+
+    std::printf ("(checksum %g)\n", (double) checksum);
+    return 0;
+}

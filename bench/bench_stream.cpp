@@ -3,7 +3,7 @@
 // pitched up and down at 96 kHz, with each combination of the cut filters. Voices render
 // 64-sample blocks in turn, as the mixer asks them to, with denormals flushed as in the
 // audio callback. Each figure is the median of several runs, with the best beside it.
-// Usage: bench_stream [runs]
+// Usage: bench_stream [runs [part of a ratio's or filter's name]]
 
 #include "BenchSupport.h"
 
@@ -100,6 +100,7 @@ namespace
 int main (int argc, char** argv)
 {
     const int runs = argc > 1 ? std::max (1, std::atoi (argv[1])) : 7;
+    const juce::String only = argc > 2 ? juce::String (argv[2]) : juce::String();
     const juce::ScopedNoDenormals noDenormals;
     const auto sources = makeSources();
 
@@ -126,6 +127,9 @@ int main (int argc, char** argv)
     {
         for (const auto& filter : filters)
         {
+            if (only.isNotEmpty() && ! (juce::String (scenario.name) + " " + filter.name).contains (only))
+                continue;
+
             Pad::ProcessingSettings settings;
             settings.sampleRate = scenario.rate;
             settings.pitch = scenario.pitch;

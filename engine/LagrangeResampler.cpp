@@ -37,6 +37,15 @@ namespace
         return result;
     }
 
+    /** Where output i of a chunk lies: the input taken before it (the window index of
+        its oldest sample) and its offset. Both exact, whatever i. */
+    inline float exactOffset (double start, double ratio, int i, int& first) noexcept
+    {
+        const double position = start + (double) i * ratio;
+        first = (int) position;
+        return (float) (position - (double) first);
+    }
+
 #if VELMORA_LAGRANGE_SSE
     /** The same operations on the output samples in the lanes of a vector (the
         compiler's vector types, whose operators are the per-lane float operations). The
@@ -63,13 +72,21 @@ namespace
         result += x4 * -q0 * -t1 * -h2 * -d3;
     }
 
-    void interpolateSse (const float* window, const int* first, const float* offset, float* destination, int numOutputs) noexcept
+    void interpolateExactSse (const float* window, double start, double ratio, float* destination, int numOutputs) noexcept
     {
+        const __m128d r = _mm_set1_pd (ratio), s = _mm_set1_pd (start);
+        const __m128d lanes01 = _mm_setr_pd (0.0, 1.0), lanes23 = _mm_setr_pd (2.0, 3.0);
+        alignas (16) int f[4];
         int i = 0;
 
         for (; i + 4 <= numOutputs; i += 4)
         {
-            const int* f = first + i;
+            const __m128d index = _mm_set1_pd ((double) i);
+            const __m128d p01 = s + (index + lanes01) * r, p23 = s + (index + lanes23) * r;
+            const __m128i c01 = _mm_cvttpd_epi32 (p01), c23 = _mm_cvttpd_epi32 (p23);
+            const __m128 offsets = _mm_movelh_ps (_mm_cvtpd_ps (p01 - _mm_cvtepi32_pd (c01)), _mm_cvtpd_ps (p23 - _mm_cvtepi32_pd (c23)));
+            _mm_store_si128 (reinterpret_cast<__m128i*> (f), _mm_unpacklo_epi64 (c01, c23));
+
             __m128 r0 = _mm_loadu_ps (window + f[0]);
             __m128 r1 = _mm_loadu_ps (window + f[1]);
             __m128 r2 = _mm_loadu_ps (window + f[2]);
@@ -77,51 +94,80 @@ namespace
             _MM_TRANSPOSE4_PS (r0, r1, r2, r3);
             const __m128 x4 = _mm_setr_ps (window[f[0] + 4], window[f[1] + 4], window[f[2] + 4], window[f[3] + 4]);
 
-            const __m128 offsets = _mm_loadu_ps (offset + i);
             __m128 result;
             lagrangeLanes (r0, r1, r2, r3, x4, offsets, result);
             _mm_storeu_ps (destination + i, result);
         }
 
         for (; i < numOutputs; ++i)
-            destination[i] = lagrange (window + first[i], offset[i]);
+        {
+            int first = 0;
+            const float offset = exactOffset (start, ratio, i, first);
+            destination[i] = lagrange (window + first, offset);
+        }
     }
 #endif
 
 #if VELMORA_LAGRANGE_AVX
     /** The same eight lanes wide, where the processor has them: the same roundings, so
-        the same bits. Only the plain AVX float operations: no fused multiply-add. */
-    [[gnu::target ("avx")]] void interpolateAvx (const float* window, const int* first, const float* offset,
-                                                 float* destination, int numOutputs) noexcept
+        the same bits. Only the plain AVX operations: no fused multiply-add. In two
+        passes over up to 64 outputs, each with short chains of dependent operations,
+        so that the processor overlaps many outputs: their samples and offsets first,
+        then the arithmetic. */
+    [[gnu::target ("avx")]] void interpolateExactAvx (const float* window, double start, double ratio, float* destination, int numOutputs) noexcept
     {
+        constexpr int BATCH = 64;
+        alignas (32) float lanes[6][BATCH];  // x0 to x4 and the offset of each output
+        alignas (32) int f[8];
+
+        const __m256d r = _mm256_set1_pd (ratio), s = _mm256_set1_pd (start);
+        const __m256d lanes0 = _mm256_setr_pd (0.0, 1.0, 2.0, 3.0), lanes4 = _mm256_setr_pd (4.0, 5.0, 6.0, 7.0);
         int i = 0;
 
-        for (; i + 8 <= numOutputs; i += 8)
+        while (i + 8 <= numOutputs)
         {
-            // Output a's first four samples in the low half, output a + 4's in the high half.
-            const int* f = first + i;
-            const __m256 r0 = _mm256_insertf128_ps (_mm256_castps128_ps256 (_mm_loadu_ps (window + f[0])), _mm_loadu_ps (window + f[4]), 1);
-            const __m256 r1 = _mm256_insertf128_ps (_mm256_castps128_ps256 (_mm_loadu_ps (window + f[1])), _mm_loadu_ps (window + f[5]), 1);
-            const __m256 r2 = _mm256_insertf128_ps (_mm256_castps128_ps256 (_mm_loadu_ps (window + f[2])), _mm_loadu_ps (window + f[6]), 1);
-            const __m256 r3 = _mm256_insertf128_ps (_mm256_castps128_ps256 (_mm_loadu_ps (window + f[3])), _mm_loadu_ps (window + f[7]), 1);
+            const int batchEnd = i + std::min (BATCH, (numOutputs - i) & ~7);
 
-            // The four-by-four transpose within each half.
-            const __m256 t0 = _mm256_unpacklo_ps (r0, r1), t1 = _mm256_unpacklo_ps (r2, r3);
-            const __m256 t2 = _mm256_unpackhi_ps (r0, r1), t3 = _mm256_unpackhi_ps (r2, r3);
-            const __m256 x0 = _mm256_shuffle_ps (t0, t1, _MM_SHUFFLE (1, 0, 1, 0));
-            const __m256 x1 = _mm256_shuffle_ps (t0, t1, _MM_SHUFFLE (3, 2, 3, 2));
-            const __m256 x2 = _mm256_shuffle_ps (t2, t3, _MM_SHUFFLE (1, 0, 1, 0));
-            const __m256 x3 = _mm256_shuffle_ps (t2, t3, _MM_SHUFFLE (3, 2, 3, 2));
-            const __m256 x4 = _mm256_setr_ps (window[f[0] + 4], window[f[1] + 4], window[f[2] + 4], window[f[3] + 4],
-                                              window[f[4] + 4], window[f[5] + 4], window[f[6] + 4], window[f[7] + 4]);
+            for (int k = 0, j = i; j < batchEnd; j += 8, k += 8)
+            {
+                const __m256d index = _mm256_set1_pd ((double) j);
+                const __m256d p0 = s + (index + lanes0) * r, p4 = s + (index + lanes4) * r;
+                const __m128i c0 = _mm256_cvttpd_epi32 (p0), c4 = _mm256_cvttpd_epi32 (p4);
+                _mm256_store_ps (lanes[5] + k, _mm256_insertf128_ps (_mm256_castps128_ps256 (_mm256_cvtpd_ps (p0 - _mm256_cvtepi32_pd (c0))),
+                                                                     _mm256_cvtpd_ps (p4 - _mm256_cvtepi32_pd (c4)), 1));
+                _mm_store_si128 (reinterpret_cast<__m128i*> (f), c0);
+                _mm_store_si128 (reinterpret_cast<__m128i*> (f + 4), c4);
 
-            const __m256 offsets = _mm256_loadu_ps (offset + i);
-            __m256 result;
-            lagrangeLanes (x0, x1, x2, x3, x4, offsets, result);
-            _mm256_storeu_ps (destination + i, result);
+                // Output a's first four samples in the low half, output a + 4's in the high half.
+                const __m256 r0 = _mm256_insertf128_ps (_mm256_castps128_ps256 (_mm_loadu_ps (window + f[0])), _mm_loadu_ps (window + f[4]), 1);
+                const __m256 r1 = _mm256_insertf128_ps (_mm256_castps128_ps256 (_mm_loadu_ps (window + f[1])), _mm_loadu_ps (window + f[5]), 1);
+                const __m256 r2 = _mm256_insertf128_ps (_mm256_castps128_ps256 (_mm_loadu_ps (window + f[2])), _mm_loadu_ps (window + f[6]), 1);
+                const __m256 r3 = _mm256_insertf128_ps (_mm256_castps128_ps256 (_mm_loadu_ps (window + f[3])), _mm_loadu_ps (window + f[7]), 1);
+
+                // The four-by-four transpose within each half.
+                const __m256 t0 = _mm256_unpacklo_ps (r0, r1), t1 = _mm256_unpacklo_ps (r2, r3);
+                const __m256 t2 = _mm256_unpackhi_ps (r0, r1), t3 = _mm256_unpackhi_ps (r2, r3);
+                _mm256_store_ps (lanes[0] + k, _mm256_shuffle_ps (t0, t1, _MM_SHUFFLE (1, 0, 1, 0)));
+                _mm256_store_ps (lanes[1] + k, _mm256_shuffle_ps (t0, t1, _MM_SHUFFLE (3, 2, 3, 2)));
+                _mm256_store_ps (lanes[2] + k, _mm256_shuffle_ps (t2, t3, _MM_SHUFFLE (1, 0, 1, 0)));
+                _mm256_store_ps (lanes[3] + k, _mm256_shuffle_ps (t2, t3, _MM_SHUFFLE (3, 2, 3, 2)));
+
+                for (int a = 0; a < 8; ++a)
+                    lanes[4][k + a] = window[f[a] + 4];
+            }
+
+            for (int k = 0; i < batchEnd; i += 8, k += 8)
+            {
+                const __m256 x0 = _mm256_load_ps (lanes[0] + k), x1 = _mm256_load_ps (lanes[1] + k), x2 = _mm256_load_ps (lanes[2] + k),
+                             x3 = _mm256_load_ps (lanes[3] + k), x4 = _mm256_load_ps (lanes[4] + k), offsets = _mm256_load_ps (lanes[5] + k);
+                __m256 result;
+                lagrangeLanes (x0, x1, x2, x3, x4, offsets, result);
+                _mm256_storeu_ps (destination + i, result);
+            }
         }
 
-        interpolateSse (window, first + i, offset + i, destination + i, numOutputs - i);
+        // The rest from the same positions, four wide.
+        interpolateExactSse (window, start + (double) i * ratio, ratio, destination + i, numOutputs - i);
     }
 
     bool processorHasAvx() noexcept
@@ -133,6 +179,39 @@ namespace
     // Decided once as the library loads, so that no audio thread ever waits on it.
     const bool useAvx = processorHasAvx();
 #endif
+
+    void interpolateExact (const float* window, double start, double ratio, float* destination, int numOutputs) noexcept
+    {
+#if VELMORA_LAGRANGE_AVX
+        if (useAvx)
+            return interpolateExactAvx (window, start, ratio, destination, numOutputs);
+#endif
+#if VELMORA_LAGRANGE_SSE
+        interpolateExactSse (window, start, ratio, destination, numOutputs);
+#else
+        for (int i = 0; i < numOutputs; ++i)
+        {
+            int first = 0;
+            const float offset = exactOffset (start, ratio, i, first);
+            destination[i] = lagrange (window + first, offset);
+        }
+#endif
+    }
+
+    /** The framework's own steps: take input while the position is a whole sample on. */
+    void interpolateStepwise (const float* window, double position, double ratio, float* destination, int numOutputs) noexcept
+    {
+        int taken = 0;
+
+        for (int i = 0; i < numOutputs; ++i)
+        {
+            for (; position >= 1.0; position -= 1.0)
+                ++taken;
+
+            destination[i] = lagrange (window + taken, (float) position);
+            position += ratio;
+        }
+    }
 }
 
 //==============================================================================
@@ -141,57 +220,44 @@ void LagrangeResampler::reset (float newRatio) noexcept
     std::fill (std::begin (lastInputs), std::end (lastInputs), 0.0f);
     ratio = (double) newRatio;
     subSamplePosition = 1.0;
-    inputTaken = 0;
+    chunkStart = 1.0;
+    chunkOutputs = 0;
+    chunkInputs = 0;
 
-    // ratio = m * 2^exponent with m in [0.5, 1): its last bit is 2^(exponent - 24).
-    int exponent = 0;
-    std::frexp (newRatio, &exponent);
-    shift = 24 - exponent;
-    integerSteps = newRatio > 0.0f && std::isfinite (newRatio) && shift >= 0 && shift <= 31;
-
-    if (integerSteps)
-    {
-        increment = (std::int64_t) std::ldexp ((double) newRatio, shift);
-        nextPosition = (std::int64_t) 1 << shift;
-    }
+    // Every position the framework reaches is a multiple of the ratio's last bit (a
+    // float's), and within a chunk below 2^17 times the ratio: from 2^-8 on, that bit is
+    // 2^-31 or more, so each of its sums is exact and any position is reached in one
+    // exact step. The vector paths rely on that bit too: a half or a quarter of a
+    // difference of such positions stays clear of the denormals.
+    exactSteps = newRatio >= 1.0f / 256.0f && newRatio <= 65536.0f;
 }
 
-int LagrangeResampler::step (int maxOutputs, int maxInputs, int* firstInput, float* offset, int& inputsTaken) noexcept
+int LagrangeResampler::prepare (int maxOutputs, int maxInputs, int& inputsTaken) noexcept
 {
-    const std::int64_t base = inputTaken;
-    int n = 0;
+    chunkStart = subSamplePosition;
+    int n = 0, taken = 0;
 
-    if (integerSteps)
+    if (exactSteps)
     {
-        const std::int64_t fraction = ((std::int64_t) 1 << shift) - 1;
-        const float unit = std::ldexp (1.0f, -shift);
-        std::int64_t position = nextPosition;
+        // The position starts below 1 + ratio, so n outputs take less than 1 + n * ratio.
+        n = (int) std::min ((double) maxOutputs, std::floor ((double) (maxInputs - 1) / ratio));
 
-        for (; n < maxOutputs; ++n)
+        if (n > 0)
         {
-            const std::int64_t taken = (position >> shift) - base;
-
-            if (taken > maxInputs)
-                break;
-
-            firstInput[n] = (int) taken;
-            offset[n] = (float) (std::int32_t) (position & fraction) * unit;
-            position += increment;
+            // Where the framework stands after the last of them, reached as exactly.
+            const double last = subSamplePosition + (double) (n - 1) * ratio;
+            taken = (int) last;
+            subSamplePosition = (last - (double) taken) + ratio;
         }
-
-        nextPosition = position;
-        inputsTaken = n > 0 ? firstInput[n - 1] : 0;
     }
     else
     {
-        // The framework's own steps: take input while the position is a whole sample on.
         double position = subSamplePosition;
-        std::int64_t taken = 0;
 
         for (; n < maxOutputs; ++n)
         {
             double p = position;
-            std::int64_t more = 0;
+            int more = 0;
 
             for (; p >= 1.0; p -= 1.0)
                 ++more;
@@ -200,42 +266,28 @@ int LagrangeResampler::step (int maxOutputs, int maxInputs, int* firstInput, flo
                 break;
 
             taken += more;
-            firstInput[n] = (int) taken;
-            offset[n] = (float) p;
             position = p + ratio;
         }
 
         subSamplePosition = position;
-        inputsTaken = (int) taken;
     }
 
-    inputTaken = base + inputsTaken;
-    return n;
+    chunkOutputs = std::max (0, n);
+    chunkInputs = taken;
+    inputsTaken = taken;
+    return chunkOutputs;
 }
 
-void LagrangeResampler::interpolate (const float* window, const int* firstInput, const float* offset,
-                                     float* destination, int numOutputs) const noexcept
+void LagrangeResampler::process (float* window, float* destination) noexcept
 {
-#if VELMORA_LAGRANGE_SSE
-    // The vector paths rely on offsets that are multiples of 2^-31, as integer steps give.
-    if (integerSteps)
-    {
-       #if VELMORA_LAGRANGE_AVX
-        if (useAvx)
-            return interpolateAvx (window, firstInput, offset, destination, numOutputs);
-       #endif
+    std::copy (std::begin (lastInputs), std::end (lastInputs), window);
 
-        return interpolateSse (window, firstInput, offset, destination, numOutputs);
-    }
-#endif
+    if (exactSteps)
+        interpolateExact (window, chunkStart, ratio, destination, chunkOutputs);
+    else
+        interpolateStepwise (window, chunkStart, ratio, destination, chunkOutputs);
 
-    for (int i = 0; i < numOutputs; ++i)
-        destination[i] = lagrange (window + firstInput[i], offset[i]);
-}
-
-void LagrangeResampler::keepHistory (const float* window, int inputsTaken) noexcept
-{
-    std::copy (window + inputsTaken, window + inputsTaken + HISTORY, lastInputs);
+    std::copy (window + chunkInputs, window + chunkInputs + HISTORY, lastInputs);
 }
 
 float LagrangeResampler::valueAt (const float* oldestOfFive, float offset) noexcept

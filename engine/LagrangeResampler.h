@@ -1,27 +1,22 @@
 #pragma once
 
-#include <cstdint>
-
 /**
     The framework's five-point Lagrange interpolator (juce::LagrangeInterpolator, fresh
-    and fed a continuous stream), rebuilt so that its results are the same to the bit
-    while the work per output sample is much smaller:
+    and fed one continuous stream), rebuilt so that its results are the same to the bit
+    while each output sample costs much less:
 
-    - its sub-sample position is stepped once, by the caller's plan of a chunk, not
-      once to count the input and again to interpolate. For every ratio of 2^-8 or more
-      the framework's double-precision steps are exact (the ratio is a float, so every
-      position is a multiple of its last bit), and the position is stepped as an integer;
-      smaller ratios step in doubles, as the framework does;
+    - its sub-sample position is stepped once, not once to count the input and again
+      to interpolate. For ratios from 2^-8 to 2^16 every double-precision step the
+      framework takes is exact (the ratio is a float, so every position is a multiple
+      of its last bit, 2^-31 or more), so output i of a chunk lies at exactly
+      start + i * ratio, worked out for several outputs at a time. Smaller ratios take
+      the framework's steps one by one;
     - the interpolation runs on four output samples at a time (eight where the processor
-      has AVX2), each with the framework's operations in the framework's order. Scaling
-      by a power of two is exact, so where a factor is a half or a quarter of a
-      difference, that difference is taken from the halved or quartered offset, which
-      gives the same bits with one multiplication fewer.
+      has AVX), each with the framework's operations in the framework's order.
 
-    A chunk goes: step() finds how many output samples the next input samples make and
-    where each one's five samples lie; the caller puts the five samples of history
-    (history()) and then that much new input into a window; interpolate() makes the
-    output samples; keepHistory() keeps the window's last five samples.
+    A chunk goes: prepare() says how many output samples the next input samples make;
+    the caller puts that much new input into a window after HISTORY free samples;
+    process() makes the output samples and keeps the last five input samples.
 
     Denormals must be flushed (juce::ScopedNoDenormals) whenever the framework's
     results are to be matched, as the framework's callers do. No allocation, lock or
@@ -32,41 +27,31 @@ class LagrangeResampler
 public:
     static constexpr int HISTORY = 5;
 
-    /** A fresh interpolator for this many input samples per output sample (above 0). */
+    /** A fresh interpolator for this many input samples per output sample: above 0, and
+        at most the room of a chunk's input less two. */
     void reset (float ratio) noexcept;
 
-    /** Plans up to maxOutputs output samples that take no more than maxInputs new input
-        samples: for output i, firstInput[i] is where its oldest sample lies in the window
-        and offset[i] its sub-sample position. Returns the outputs planned, at least one
-        when maxInputs covers one output; inputsTaken tells how much new input they take. */
-    int step (int maxOutputs, int maxInputs, int* firstInput, float* offset, int& inputsTaken) noexcept;
+    /** Plans the next chunk: up to maxOutputs output samples that take no more than
+        maxInputs new input samples. Returns how many; inputsTaken tells the input they
+        take. At least one when maxInputs is more than the ratio plus one. */
+    int prepare (int maxOutputs, int maxInputs, int& inputsTaken) noexcept;
 
-    /** The five input samples before this chunk's new ones, oldest first. */
-    const float* history() const noexcept { return lastInputs; }
+    /** Makes the planned chunk's output samples from window: HISTORY samples that this
+        call fills, then the chunk's new input. */
+    void process (float* window, float* destination) noexcept;
 
-    /** Makes numOutputs output samples from a window of history and new input. */
-    void interpolate (const float* window, const int* firstInput, const float* offset,
-                      float* destination, int numOutputs) const noexcept;
-
-    /** Keeps the last five samples of a window that held inputsTaken new samples. */
-    void keepHistory (const float* window, int inputsTaken) noexcept;
-
-    /** The interpolation of one output sample in plain code: what every vector path
-        must equal, and the path for the last few samples of a chunk. */
+    /** The interpolation of one output sample from its five input samples, oldest first,
+        in plain code: what the vector paths equal. */
     static float valueAt (const float* oldestOfFive, float offset) noexcept;
 
 private:
     float lastInputs[HISTORY] {};
-
-    // Exact integer stepping: positions in units of 2^-shift, the position of the next
-    // output counted from the stream's start (so its integer part is the input taken).
-    bool integerSteps = true;
-    int shift = 23;
-    std::int64_t increment = 0;
-    std::int64_t nextPosition = 0;
-    std::int64_t inputTaken = 0;
-
-    // Double stepping, the framework's own, for ratios below 2^-8.
     double ratio = 1.0;
-    double subSamplePosition = 1.0;
+    double subSamplePosition = 1.0;     ///< the framework's: where the next output lies past the input taken
+    bool exactSteps = true;             ///< a ratio whose positions are all reached exactly in one step
+
+    // The planned chunk.
+    double chunkStart = 1.0;
+    int chunkOutputs = 0;
+    int chunkInputs = 0;
 };

@@ -232,19 +232,20 @@ void ProcessedSampleStream::resample (float* destination, int numSamples) noexce
     // of one chunk: exactly what the chunk's output samples take, or the fades would run
     // ahead of them.
     float window[LagrangeResampler::HISTORY + MAX_INPUT_PER_CHUNK];
-    int firstInput[OUTPUTS_PER_CHUNK];
-    float offset[OUTPUTS_PER_CHUNK];
 
     for (int done = 0; done < numSamples;)
     {
         int inputs = 0;
-        const int outputs = resampler.step (juce::jmin (numSamples - done, OUTPUTS_PER_CHUNK), MAX_INPUT_PER_CHUNK,
-                                            firstInput, offset, inputs);
+        const int outputs = resampler.prepare (juce::jmin (numSamples - done, OUTPUTS_PER_CHUNK), MAX_INPUT_PER_CHUNK, inputs);
 
-        std::copy (resampler.history(), resampler.history() + LagrangeResampler::HISTORY, window);
+        if (outputs <= 0) // no ratio that start() lets through
+        {
+            std::fill (destination + done, destination + numSamples, 0.0f);
+            break;
+        }
+
         readTrimmed (window + LagrangeResampler::HISTORY, inputs);
-        resampler.interpolate (window, firstInput, offset, destination + done, outputs);
-        resampler.keepHistory (window, inputs);
+        resampler.process (window, destination + done);
         done += outputs;
     }
 }

@@ -2,7 +2,9 @@
 // output sample of ProcessedSampleStream::render, at the ratio 1, at 44.1 -> 96 kHz and
 // pitched up and down at 96 kHz, with each combination of the cut filters. Voices render
 // 64-sample blocks in turn, as the mixer asks them to, with denormals flushed as in the
-// audio callback. Each figure is the median of several runs, with the best beside it.
+// audio callback: one render per voice, and (where the stream has it) all voices of a
+// block through one renderTogether. Each figure is the median of several runs, with the
+// best beside it.
 // Usage: bench_stream [runs [part of a ratio's or filter's name]]
 
 #include "BenchSupport.h"
@@ -46,41 +48,81 @@ namespace
         return sources;
     }
 
-    /** Seconds to play VOICES voices to their ends, block by block, and the samples rendered. */
+    /** All streams' next n samples in one call, where the stream has that call... */
+    template <typename Stream>
+    auto renderTogether (Stream* const* streams, float* const* destinations, int count, int n, int)
+        -> decltype (Stream::renderTogether (streams, destinations, count, n), void())
+    {
+        Stream::renderTogether (streams, destinations, count, n);
+    }
+
+    /** ...and one render each where it has not. */
+    template <typename Stream>
+    void renderTogether (Stream* const* streams, float* const* destinations, int count, int n, long)
+    {
+        for (int i = 0; i < count; ++i)
+            streams[i]->render (destinations[i], n);
+    }
+
+    /** Seconds to play VOICES voices (all of one length) to their ends, block by block,
+        and the samples rendered. */
     double playAll (const std::vector<Pad::SharedSample>& sources, const Pad::ProcessingSettings& settings,
-                    long long& samplesRendered, float& checksum)
+                    bool together, long long& samplesRendered, float& checksum)
     {
         std::vector<ProcessedSampleStream> streams ((size_t) VOICES);
-        std::vector<int> played ((size_t) VOICES, 0);
-        float block[BLOCK];
+        std::vector<ProcessedSampleStream*> pointers;
+        std::vector<float> blocks ((size_t) (VOICES * BLOCK));
+        std::vector<float*> destinations;
 
         for (int v = 0; v < VOICES; ++v)
+        {
             streams[(size_t) v].start (sources[(size_t) (v % SOURCES)], settings);
+            pointers.push_back (&streams[(size_t) v]);
+            destinations.push_back (blocks.data() + v * BLOCK);
+        }
 
+        const int length = streams.front().getLength();
         samplesRendered = 0;
         const auto start = std::chrono::steady_clock::now();
 
-        for (bool any = true; any;)
+        for (int played = 0; played < length; played += BLOCK)
         {
-            any = false;
+            const int n = std::min (BLOCK, length - played);
+
+            if (together)
+            {
+                renderTogether (pointers.data(), destinations.data(), VOICES, n, 0);
+            }
+            else
+            {
+                for (int v = 0; v < VOICES; ++v)
+                    streams[(size_t) v].render (destinations[(size_t) v], n);
+            }
 
             for (int v = 0; v < VOICES; ++v)
-            {
-                auto& stream = streams[(size_t) v];
-                const int n = std::min (BLOCK, stream.getLength() - played[(size_t) v]);
+                checksum += destinations[(size_t) v][n - 1];
 
-                if (n <= 0)
-                    continue;
-
-                stream.render (block, n);
-                played[(size_t) v] += n;
-                samplesRendered += n;
-                checksum += block[n - 1];
-                any = true;
-            }
+            samplesRendered += (long long) n * VOICES;
         }
 
         return std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+    }
+
+    /** Median and best nanoseconds per voice and sample over the runs. */
+    std::pair<double, double> measure (const std::vector<Pad::SharedSample>& sources, const Pad::ProcessingSettings& settings,
+                                       bool together, int runs, float& checksum)
+    {
+        std::vector<double> perSample;
+
+        for (int run = 0; run < runs; ++run)
+        {
+            long long samples = 0;
+            const double seconds = playAll (sources, settings, together, samples, checksum);
+            perSample.push_back (seconds * 1.0e9 / (double) std::max (1LL, samples));
+        }
+
+        std::sort (perSample.begin(), perSample.end());
+        return { perSample[perSample.size() / 2], perSample.front() };
     }
 
     struct Scenario
@@ -120,7 +162,7 @@ int main (int argc, char** argv)
     };
 
     std::printf ("Self-rendering stream, %d voices in %d-sample blocks; ns per voice and output sample\n", VOICES, BLOCK);
-    std::printf ("%-24s %-10s %10s %10s\n", "ratio", "filters", "median", "best");
+    std::printf ("%-24s %-10s %12s %12s %12s %12s\n", "ratio", "filters", "each median", "each best", "all median", "all best");
     float checksum = 0.0f;
 
     for (const auto& scenario : scenarios)
@@ -137,17 +179,9 @@ int main (int argc, char** argv)
             settings.highCut = filter.highCut;
             settings.gainDecibels = -3.0f;
 
-            std::vector<double> perSample;
-
-            for (int run = 0; run < runs; ++run)
-            {
-                long long samples = 0;
-                const double seconds = playAll (sources, settings, samples, checksum);
-                perSample.push_back (seconds * 1.0e9 / (double) std::max (1LL, samples));
-            }
-
-            std::sort (perSample.begin(), perSample.end());
-            std::printf ("%-24s %-10s %10.2f %10.2f\n", scenario.name, filter.name, perSample[perSample.size() / 2], perSample.front());
+            const auto each = measure (sources, settings, false, runs, checksum);
+            const auto all = measure (sources, settings, true, runs, checksum);
+            std::printf ("%-24s %-10s %12.2f %12.2f %12.2f %12.2f\n", scenario.name, filter.name, each.first, each.second, all.first, all.second);
         }
     }
 

@@ -1,5 +1,7 @@
 #include "LagrangeResampler.h"
 
+#include "CpuFeatures.h"
+
 #include <algorithm>
 #include <cmath>
 #include <iterator>
@@ -24,7 +26,7 @@ namespace
     /** Five samples, oldest first, and the offset: the framework's sum over its five
         coefficients. Coefficient k multiplies its sample by ((j - 2) - offset) / (j - k)
         for j = 0 to 4 except k, one factor after the other, each factor rounded first. */
-    inline float lagrange (const float* x, float offset) noexcept
+    [[gnu::always_inline]] inline float lagrange (const float* x, float offset) noexcept
     {
         const float d0 = -2.0f - offset, d1 = -1.0f - offset, d2 = 0.0f - offset, d3 = 1.0f - offset, d4 = 2.0f - offset;
 
@@ -39,7 +41,7 @@ namespace
 
     /** Where output i of a chunk lies: the input taken before it (the window index of
         its oldest sample) and its offset. Both exact, whatever i. */
-    inline float exactOffset (double start, double ratio, int i, int& first) noexcept
+    [[gnu::always_inline]] inline float exactOffset (double start, double ratio, int i, int& first) noexcept
     {
         const double position = start + (double) i * ratio;
         first = (int) position;
@@ -72,7 +74,9 @@ namespace
         result += x4 * -q0 * -t1 * -h2 * -d3;
     }
 
-    void interpolateExactSse (const float* window, double start, double ratio, float* destination, int numOutputs) noexcept
+    /** Four wide, and the last few one by one. Always inlined, also into the AVX path,
+        whose vectors would otherwise make every switch to this code slow. */
+    [[gnu::always_inline]] inline void interpolateExactFourWide (const float* window, double start, double ratio, float* destination, int numOutputs) noexcept
     {
         const __m128d r = _mm_set1_pd (ratio), s = _mm_set1_pd (start);
         const __m128d lanes01 = _mm_setr_pd (0.0, 1.0), lanes23 = _mm_setr_pd (2.0, 3.0);
@@ -105,6 +109,11 @@ namespace
             const float offset = exactOffset (start, ratio, i, first);
             destination[i] = lagrange (window + first, offset);
         }
+    }
+
+    void interpolateExactSse (const float* window, double start, double ratio, float* destination, int numOutputs) noexcept
+    {
+        interpolateExactFourWide (window, start, ratio, destination, numOutputs);
     }
 #endif
 
@@ -167,23 +176,14 @@ namespace
         }
 
         // The rest from the same positions, four wide.
-        interpolateExactSse (window, start + (double) i * ratio, ratio, destination + i, numOutputs - i);
+        interpolateExactFourWide (window, start + (double) i * ratio, ratio, destination + i, numOutputs - i);
     }
-
-    bool processorHasAvx() noexcept
-    {
-        __builtin_cpu_init();   // may run before the runtime's own constructors
-        return __builtin_cpu_supports ("avx");
-    }
-
-    // Decided once as the library loads, so that no audio thread ever waits on it.
-    const bool useAvx = processorHasAvx();
 #endif
 
     void interpolateExact (const float* window, double start, double ratio, float* destination, int numOutputs) noexcept
     {
 #if VELMORA_LAGRANGE_AVX
-        if (useAvx)
+        if (velmora::PROCESSOR_HAS_AVX)
             return interpolateExactAvx (window, start, ratio, destination, numOutputs);
 #endif
 #if VELMORA_LAGRANGE_SSE

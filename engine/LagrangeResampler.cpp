@@ -66,12 +66,14 @@ namespace
         const Vector q0 = -0.5f - quarter, q4 = 0.5f - quarter;                                              // dj * 0.25
         const Vector t0 = d0 * THIRD, t1 = d1 * THIRD, t3 = d3 * THIRD, t4 = d4 * THIRD;                      // dj / 3, rounded
 
-        // A factor over a negative distance is the negated factor: rounding is symmetric.
+        // A factor over a negative distance is the negated factor. Rounding is symmetric,
+        // so two negations in a product cancel exactly, and adding a negated product is
+        // subtracting it.
         result = 0.0f + x0 * d1 * h2 * t3 * q4;
-        result += x1 * -d0 * d2 * h3 * t4;
-        result += x2 * -h0 * -d1 * d3 * h4;
-        result += x3 * -t0 * -h1 * -d2 * d4;
-        result += x4 * -q0 * -t1 * -h2 * -d3;
+        result -= x1 * d0 * d2 * h3 * t4;
+        result += x2 * h0 * d1 * d3 * h4;
+        result -= x3 * t0 * h1 * d2 * d4;
+        result += x4 * q0 * t1 * h2 * d3;
     }
 
     /** Four wide, and the last few one by one. Always inlined, also into the AVX path,

@@ -3,8 +3,8 @@
 #include "engine/Constants.h"
 #include "engine/PluginProcessor.h"
 
+#include <algorithm>
 #include <cmath>
-
 #include <cstdio>
 #include <limits>
 
@@ -29,6 +29,25 @@ namespace bench
     {
         std::printf ("%-56s %10.3f ms  %8.3f %% of %.3f ms\n", label.toRawUTF8(), seconds * 1000.0,
                      100.0 * seconds / budgetSeconds, budgetSeconds * 1000.0);
+    }
+
+    void printSpread (const juce::String& label, std::vector<double>& times, double budgetSeconds)
+    {
+        if (times.empty())
+            return;
+
+        std::sort (times.begin(), times.end());
+        printFigure (label + ", median", times[times.size() / 2], budgetSeconds);
+        printFigure (label + ", p95", times[times.size() * 95 / 100], budgetSeconds);
+        printFigure (label + ", worst", times.back(), budgetSeconds);
+    }
+
+    double timeBlock (VelmoraAudioProcessor& processor, juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        processor.processBlock (buffer, midi);
+        const std::chrono::duration<double> taken = std::chrono::steady_clock::now() - start;
+        return taken.count();
     }
 
     void giveEveryPadASound (Core& core, int length)

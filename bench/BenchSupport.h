@@ -1,5 +1,6 @@
 #pragma once
 
+#include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_core/juce_core.h>
 
 class Core;
@@ -7,15 +8,26 @@ class VelmoraAudioProcessor;
 
 #include <chrono>
 #include <functional>
+#include <vector>
 
 /** Small helpers shared by the benchmark programs. */
 namespace bench
 {
+    /** The longest sound a generation makes: a Kick, from a 2048-point transform. */
+    constexpr int GENERATED_LENGTH = 18176;
+
     /** Seconds taken by one call of the function, the best of the given runs. */
     double bestSeconds (const std::function<void()>& work, int runs);
 
     /** Prints one figure: a label, seconds, and the share of a budget in percent. */
     void printFigure (const juce::String& label, double seconds, double budgetSeconds);
+
+    /** Prints the median, the 95th percentile and the worst of the times, each as a
+        figure with its share of the budget; sorts the times. */
+    void printSpread (const juce::String& label, std::vector<double>& times, double budgetSeconds);
+
+    /** Seconds that one call of the audio callback takes. */
+    double timeBlock (VelmoraAudioProcessor& processor, juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
 
     /** Gives every pad a decaying tone of the given length at 44100 Hz, each pad its
         own pitch, as a generation would leave it. */

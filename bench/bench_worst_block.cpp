@@ -21,9 +21,6 @@ namespace
     constexpr int BLOCK = 64;
     constexpr int RUNS = 200;
 
-    // The longest generated sound: a Kick, 2048-point transform.
-    constexpr int GENERATED_LENGTH = 18176;
-
     /** Seconds one block takes, and the heap calls the callback makes in it. */
     double timeBlock (VelmoraAudioProcessor& processor, juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi,
                       long long& heapCalls)
@@ -45,7 +42,7 @@ namespace
     {
         VelmoraAudioProcessor processor;
         processor.prepareToPlay (rate, BLOCK);
-        bench::giveEveryPadASound (processor, GENERATED_LENGTH);
+        bench::giveEveryPadASound (processor, bench::GENERATED_LENGTH);
         bench::shapeEveryPad (processor, false);
 
         juce::AudioBuffer<float> buffer (processor.getTotalNumOutputChannels(), BLOCK);
@@ -78,11 +75,8 @@ namespace
         const double budget = BLOCK / rate;
         const auto report = [&] (const char* what, std::vector<double>& times, long long calls)
         {
-            std::sort (times.begin(), times.end());
             const auto label = juce::String (what) + " @ " + juce::String ((int) rate) + " Hz";
-            bench::printFigure (label + ", median", times[times.size() / 2], budget);
-            bench::printFigure (label + ", p95", times[times.size() * 95 / 100], budget);
-            bench::printFigure (label + ", worst", times.back(), budget);
+            bench::printSpread (label, times, budget);
             std::printf ("%-56s %10.2f heap calls per block\n", (label + ", allocations").toRawUTF8(), (double) calls / RUNS);
         };
 

@@ -3,9 +3,9 @@
 // pitched up and down at 96 kHz, with each combination of the cut filters. Voices render
 // 64-sample blocks in turn, as the mixer asks them to, with denormals flushed as in the
 // audio callback: one render per voice, and (where the stream has it) all voices of a
-// block through one renderTogether. Each figure is the median of several runs, with the
-// best beside it.
-// Usage: bench_stream [runs [part of a ratio's or filter's name]]
+// block through one renderTogether. Each figure is the median of several runs.
+// Usage: bench_stream [--list | CASE ...]: every case, the names of the cases, or the
+// named cases only (scripts/bench-compare.sh runs before and after case by case).
 
 #include "BenchSupport.h"
 
@@ -128,6 +128,7 @@ namespace
     struct Scenario
     {
         const char* name;
+        const char* label;
         double rate;
         float pitch;
     };
@@ -135,53 +136,72 @@ namespace
     struct Filters
     {
         const char* name;
+        const char* label;
         float lowCut, highCut;
     };
+
+    constexpr int RUNS = 7;
+
+    const Scenario scenarios[] = {
+        { "ratio1", "ratio 1 (44.1 kHz)", 44100.0, 0.0f },
+        { "96k", "44.1 -> 96 kHz", 96000.0, 0.0f },
+        { "96k-up7", "96 kHz, +7 semitones", 96000.0, 7.0f },
+        { "96k-down7", "96 kHz, -7 semitones", 96000.0, -7.0f },
+        { "96k-up24", "96 kHz, +24 semitones", 96000.0, 24.0f },
+    };
+
+    const Filters filters[] = {
+        { "none", "no filter", 20.0f, 20000.0f },
+        { "low", "low cut", 40.0f, 20000.0f },
+        { "high", "high cut", 20.0f, 15000.0f },
+        { "both", "both cuts", 40.0f, 15000.0f },
+    };
+
+    void benchCase (const std::vector<Pad::SharedSample>& sources, const Scenario& scenario, const Filters& filter, float& checksum)
+    {
+        Pad::ProcessingSettings settings;
+        settings.sampleRate = scenario.rate;
+        settings.pitch = scenario.pitch;
+        settings.lowCut = filter.lowCut;
+        settings.highCut = filter.highCut;
+        settings.gainDecibels = -3.0f;
+
+        const auto label = juce::String (scenario.label) + ", " + filter.label;
+        const auto each = measure (sources, settings, false, RUNS, checksum);
+        const auto all = measure (sources, settings, true, RUNS, checksum);
+        std::printf ("%-56s %10.3f ns\n", (label + ", one render per voice").toRawUTF8(), each.first);
+        std::printf ("%-56s %10.3f ns\n", (label + ", rendered together").toRawUTF8(), all.first);
+    }
 }
 
 int main (int argc, char** argv)
 {
-    const int runs = argc > 1 ? std::max (1, std::atoi (argv[1])) : 7;
-    const juce::String only = argc > 2 ? juce::String (argv[2]) : juce::String();
     const juce::ScopedNoDenormals noDenormals;
+
+    if (argc > 1 && juce::String (argv[1]) == "--list")
+    {
+        for (const auto& scenario : scenarios)
+            for (const auto& filter : filters)
+                std::printf ("%s-%s\n", scenario.name, filter.name);
+
+        return 0;
+    }
+
     const auto sources = makeSources();
-
-    const Scenario scenarios[] = {
-        { "ratio 1 (44.1 kHz)", 44100.0, 0.0f },
-        { "44.1 -> 96 kHz", 96000.0, 0.0f },
-        { "96 kHz, +7 semitones", 96000.0, 7.0f },
-        { "96 kHz, -7 semitones", 96000.0, -7.0f },
-        { "96 kHz, +24 semitones", 96000.0, 24.0f },
-    };
-
-    const Filters filters[] = {
-        { "no filter", 20.0f, 20000.0f },
-        { "low cut", 40.0f, 20000.0f },
-        { "high cut", 20.0f, 15000.0f },
-        { "both cuts", 40.0f, 15000.0f },
-    };
-
-    std::printf ("Self-rendering stream, %d voices in %d-sample blocks; ns per voice and output sample\n", VOICES, BLOCK);
-    std::printf ("%-24s %-10s %12s %12s %12s %12s\n", "ratio", "filters", "each median", "each best", "all median", "all best");
     float checksum = 0.0f;
+    std::printf ("Self-rendering stream, %d voices in %d-sample blocks; median ns per voice and output sample\n", VOICES, BLOCK);
 
     for (const auto& scenario : scenarios)
     {
         for (const auto& filter : filters)
         {
-            if (only.isNotEmpty() && ! (juce::String (scenario.name) + " " + filter.name).contains (only))
-                continue;
+            bool wanted = argc <= 1;
 
-            Pad::ProcessingSettings settings;
-            settings.sampleRate = scenario.rate;
-            settings.pitch = scenario.pitch;
-            settings.lowCut = filter.lowCut;
-            settings.highCut = filter.highCut;
-            settings.gainDecibels = -3.0f;
+            for (int i = 1; i < argc; ++i)
+                wanted = wanted || juce::String (scenario.name) + "-" + filter.name == argv[i];
 
-            const auto each = measure (sources, settings, false, runs, checksum);
-            const auto all = measure (sources, settings, true, runs, checksum);
-            std::printf ("%-24s %-10s %12.2f %12.2f %12.2f %12.2f\n", scenario.name, filter.name, each.first, each.second, all.first, all.second);
+            if (wanted)
+                benchCase (sources, scenario, filter, checksum);
         }
     }
 

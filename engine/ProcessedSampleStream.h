@@ -67,10 +67,8 @@ public:
     static constexpr int MAX_INPUT_PER_CHUNK = 2048;
     static constexpr float MAX_RATIO = (float) (MAX_INPUT_PER_CHUNK - 2);
 
-    /** Output samples resampled in one go, and those of them that go through the
-        effects in one go. */
+    /** Output samples resampled in one go. */
     static constexpr int OUTPUTS_PER_CHUNK = 64;
-    static constexpr int EFFECTS_BLOCK = 16;
 
     /** Begins the processed sample of source (channel 0) with the settings read at the
         trigger. Holds the source until the stream is restarted or destroyed. */

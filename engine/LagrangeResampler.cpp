@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <limits>
 
 #if defined(__SSE2__)
  #include <immintrin.h>
@@ -232,6 +233,7 @@ void LagrangeResampler::reset (float newRatio) noexcept
     // exact step. The vector paths rely on that bit too: a half or a quarter of a
     // difference of such positions stays clear of the denormals.
     exactSteps = newRatio >= 1.0f / 256.0f && newRatio <= 65536.0f;
+    inputsOfLimit = -1;
 }
 
 int LagrangeResampler::prepare (int maxOutputs, int maxInputs, int& inputsTaken) noexcept
@@ -242,7 +244,13 @@ int LagrangeResampler::prepare (int maxOutputs, int maxInputs, int& inputsTaken)
     if (exactSteps)
     {
         // The position starts below 1 + ratio, so n outputs take less than 1 + n * ratio.
-        n = (int) std::min ((double) maxOutputs, std::floor ((double) (maxInputs - 1) / ratio));
+        if (maxInputs != inputsOfLimit)
+        {
+            inputsOfLimit = maxInputs;
+            outputsWithinLimit = (int) std::min ((double) std::numeric_limits<int>::max(), std::floor ((double) (maxInputs - 1) / ratio));
+        }
+
+        n = std::min (maxOutputs, outputsWithinLimit);
 
         if (n > 0)
         {

@@ -49,6 +49,8 @@ private:
     double ratio = 1.0;
     double subSamplePosition = 1.0;     ///< the framework's: where the next output lies past the input taken
     bool exactSteps = true;             ///< a ratio whose positions are all reached exactly in one step
+    int inputsOfLimit = -1;             ///< the last input limit of a chunk, and the outputs within it
+    int outputsWithinLimit = 0;
 
     // The planned chunk.
     double chunkStart = 1.0;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
 
 #if defined(__SSE2__)
  #include <immintrin.h>
@@ -142,6 +143,37 @@ namespace
         }
 
         float* row (int lane, int from) const noexcept { return lane < used ? samples[lane] + from : samples[lane]; }
+
+        /** The lanes' coefficients, states and masks as vectors of WIDTH floats. Copies
+            of plain memory: always inlined, they take the caller's instruction set. */
+        template <typename Vector>
+        [[gnu::always_inline]] void load (Vector (&c)[2][5], Vector (&s1)[2], Vector (&s2)[2], Vector (&mask)[2]) const noexcept
+        {
+            static_assert (sizeof (Vector) == sizeof (values[0][0]));
+
+            for (int stage = 0; stage < 2; ++stage)
+            {
+                for (int k = 0; k < 5; ++k)
+                    std::memcpy (&c[stage][k], values[stage][k], sizeof (Vector));
+
+                std::memcpy (&s1[stage], values[stage][5], sizeof (Vector));
+                std::memcpy (&s2[stage], values[stage][6], sizeof (Vector));
+                std::memcpy (&mask[stage], on[stage], sizeof (Vector));
+            }
+        }
+
+        /** Hands the lanes' states back to their sections. */
+        template <typename Vector>
+        [[gnu::always_inline]] void keep (const Vector (&s1)[2], const Vector (&s2)[2], const Biquad::Channel* channels) noexcept
+        {
+            for (int stage = 0; stage < 2; ++stage)
+            {
+                std::memcpy (values[stage][5], &s1[stage], sizeof (Vector));
+                std::memcpy (values[stage][6], &s2[stage], sizeof (Vector));
+            }
+
+            scatter (channels);
+        }
     };
 
     /** One section's step in every lane: the scalar process loop's operations. */
@@ -159,16 +191,7 @@ namespace
         lanes.gather (channels, numChannels);
 
         __m128 c[2][5], s1[2], s2[2], on[2];
-
-        for (int stage = 0; stage < 2; ++stage)
-        {
-            for (int k = 0; k < 5; ++k)
-                c[stage][k] = _mm_load_ps (lanes.values[stage][k]);
-
-            s1[stage] = _mm_load_ps (lanes.values[stage][5]);
-            s2[stage] = _mm_load_ps (lanes.values[stage][6]);
-            on[stage] = _mm_castsi128_ps (_mm_load_si128 (reinterpret_cast<const __m128i*> (lanes.on[stage])));
-        }
+        lanes.load (c, s1, s2, on);
 
         int n = 0;
 
@@ -218,13 +241,7 @@ namespace
                 *lanes.row (lane, n) = out[lane];
         }
 
-        for (int stage = 0; stage < 2; ++stage)
-        {
-            _mm_store_ps (lanes.values[stage][5], s1[stage]);
-            _mm_store_ps (lanes.values[stage][6], s2[stage]);
-        }
-
-        lanes.scatter (channels);
+        lanes.keep (s1, s2, channels);
     }
 
 #if VELMORA_BIQUAD_AVX
@@ -255,16 +272,7 @@ namespace
         lanes.gather (channels, numChannels);
 
         __m256 c[2][5], s1[2], s2[2], on[2];
-
-        for (int stage = 0; stage < 2; ++stage)
-        {
-            for (int k = 0; k < 5; ++k)
-                c[stage][k] = _mm256_load_ps (lanes.values[stage][k]);
-
-            s1[stage] = _mm256_load_ps (lanes.values[stage][5]);
-            s2[stage] = _mm256_load_ps (lanes.values[stage][6]);
-            on[stage] = _mm256_castsi256_ps (_mm256_load_si256 (reinterpret_cast<const __m256i*> (lanes.on[stage])));
-        }
+        lanes.load (c, s1, s2, on);
 
         int n = 0;
 
@@ -312,13 +320,7 @@ namespace
                 *lanes.row (lane, n) = out[lane];
         }
 
-        for (int stage = 0; stage < 2; ++stage)
-        {
-            _mm256_store_ps (lanes.values[stage][5], s1[stage]);
-            _mm256_store_ps (lanes.values[stage][6], s2[stage]);
-        }
-
-        lanes.scatter (channels);
+        lanes.keep (s1, s2, channels);
     }
 #endif
 }

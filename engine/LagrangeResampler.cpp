@@ -299,8 +299,3 @@ void LagrangeResampler::process (float* window, float* destination) noexcept
 
     std::copy (window + chunkInputs, window + chunkInputs + HISTORY, lastInputs);
 }
-
-float LagrangeResampler::valueAt (const float* oldestOfFive, float offset) noexcept
-{
-    return lagrange (oldestOfFive, offset);
-}

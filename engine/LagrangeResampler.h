@@ -40,10 +40,6 @@ public:
         call fills, then the chunk's new input. */
     void process (float* window, float* destination) noexcept;
 
-    /** The interpolation of one output sample from its five input samples, oldest first,
-        in plain code: what the vector paths equal. */
-    static float valueAt (const float* oldestOfFive, float offset) noexcept;
-
 private:
     float lastInputs[HISTORY] {};
     double ratio = 1.0;

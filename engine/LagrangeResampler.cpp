@@ -186,7 +186,8 @@ namespace
     void interpolateExact (const float* window, double start, double ratio, float* destination, int numOutputs) noexcept
     {
 #if VELMORA_LAGRANGE_AVX
-        if (velmora::PROCESSOR_HAS_AVX)
+        // A few outputs (a voice's first samples, a span cut short) gain nothing from it.
+        if (velmora::PROCESSOR_HAS_AVX && numOutputs >= 16)
             return interpolateExactAvx (window, start, ratio, destination, numOutputs);
 #endif
 #if VELMORA_LAGRANGE_SSE

@@ -114,64 +114,6 @@ void ProcessedSampleStream::RampState::apply (float* segment, int start, int num
     }
 }
 
-void ProcessedSampleStream::Biquad::begin (const std::array<float, 6>& c) noexcept
-{
-    // Normalised by a0 as the framework's coefficient objects are.
-    const float a0Inverse = c[3] != 0.0f ? 1.0f / c[3] : 0.0f;
-    b0 = c[0] * a0Inverse;
-    b1 = c[1] * a0Inverse;
-    b2 = c[2] * a0Inverse;
-    a1 = c[4] * a0Inverse;
-    a2 = c[5] * a0Inverse;
-    state1 = 0.0f;
-    state2 = 0.0f;
-}
-
-void ProcessedSampleStream::Biquad::process (float* samples, int numSamples) noexcept
-{
-    // The framework's filter zeroes a tiny state at the end of every call; this one
-    // carries its state on untouched, so that any split gives one whole pass's samples.
-    float s1 = state1, s2 = state2;
-
-    for (int i = 0; i < numSamples; ++i)
-    {
-        const float input = samples[i];
-        const float output = (input * b0) + s1;
-        samples[i] = output;
-        s1 = (input * b1) - (output * a1) + s2;
-        s2 = (input * b2) - (output * a2);
-    }
-
-    state1 = s1;
-    state2 = s2;
-}
-
-void ProcessedSampleStream::Biquad::processInSeries (Biquad& first, Biquad& second, float* samples, int numSamples) noexcept
-{
-    // The same arithmetic as two passes, one after the other; in one loop the second
-    // filter's sample overlaps the first one's next.
-    float s1 = first.state1, s2 = first.state2;
-    float t1 = second.state1, t2 = second.state2;
-
-    for (int i = 0; i < numSamples; ++i)
-    {
-        const float input = samples[i];
-        const float middle = (input * first.b0) + s1;
-        s1 = (input * first.b1) - (middle * first.a1) + s2;
-        s2 = (input * first.b2) - (middle * first.a2);
-
-        const float output = (middle * second.b0) + t1;
-        t1 = (middle * second.b1) - (output * second.a1) + t2;
-        t2 = (middle * second.b2) - (output * second.a2);
-        samples[i] = output;
-    }
-
-    first.state1 = s1;
-    first.state2 = s2;
-    second.state1 = t1;
-    second.state2 = t2;
-}
-
 //==============================================================================
 void ProcessedSampleStream::start (Pad::SharedSample newSource, const Pad::ProcessingSettings& settings) noexcept
 {
@@ -188,8 +130,7 @@ void ProcessedSampleStream::start (Pad::SharedSample newSource, const Pad::Proce
     ramps[0].begin (plan.fadeIn);
     ramps[1].begin (plan.fadeOut);
     ramps[2].begin (plan.clickGuard);
-    interpolator.reset();
-    position = 1.0;
+    resampler.reset (plan.ratio);
     lowCut.begin (plan.lowCutCoefficients);
     highCut.begin (plan.highCutCoefficients);
 }
@@ -199,15 +140,60 @@ void ProcessedSampleStream::render (float* destination, int numSamples) noexcept
     if (numSamples <= 0)
         return;
 
-    // The same floating-point mode as every other build of a processed sample.
-    const juce::ScopedNoDenormals noDenormals;
+    renderUnfiltered (destination, numSamples);
+    Biquad::processChannel (filterChannel (destination), numSamples);
+}
 
+void ProcessedSampleStream::renderTogether (ProcessedSampleStream* const* streams, float* const* destinations,
+                                            int numStreams, int numSamples) noexcept
+{
+    if (numSamples <= 0)
+        return;
+
+    // Everything up to the filters, one stream after the other; then the filters of the
+    // streams that have them, side by side in as many lanes as the processor offers.
+    Biquad::Channel filtered[Biquad::MAX_SIDE_BY_SIDE];
+    int waiting = 0;
+
+    for (int i = 0; i < numStreams; ++i)
+    {
+        streams[i]->renderUnfiltered (destinations[i], numSamples);
+        const auto channel = streams[i]->filterChannel (destinations[i]);
+
+        if (channel.first == nullptr && channel.second == nullptr)
+            continue;
+
+        filtered[waiting++] = channel;
+
+        if (waiting == Biquad::MAX_SIDE_BY_SIDE)
+        {
+            Biquad::processSideBySide (filtered, waiting, numSamples);
+            waiting = 0;
+        }
+    }
+
+    Biquad::processSideBySide (filtered, waiting, numSamples);
+}
+
+void ProcessedSampleStream::renderUnfiltered (float* destination, int numSamples) noexcept
+{
     if (plan.ratio == 1.0f)
         readTrimmed (destination, numSamples);
     else
         resample (destination, numSamples);
 
-    applyEffects (destination, numSamples);
+    if (plan.effects && plan.applyGain)
+        applyBufferGain (destination, numSamples, plan.gain);
+
+    if (plan.effects && plan.applyVolume)
+        applyBufferGain (destination, numSamples, plan.volume);
+}
+
+Biquad::Channel ProcessedSampleStream::filterChannel (float* samples) noexcept
+{
+    return { samples,
+             plan.effects && plan.lowCut ? &lowCut : nullptr,
+             plan.effects && plan.highCut ? &highCut : nullptr };
 }
 
 void ProcessedSampleStream::readTrimmed (float* destination, int numSamples) noexcept
@@ -232,55 +218,24 @@ void ProcessedSampleStream::readTrimmed (float* destination, int numSamples) noe
 
 void ProcessedSampleStream::resample (float* destination, int numSamples) noexcept
 {
-    const double ratio = (double) plan.ratio;
-    float input[MAX_INPUT_PER_CHUNK];
+    // The window holds the interpolator's five samples of history, then the new input
+    // of one chunk: exactly what the chunk's output samples take, or the fades would run
+    // ahead of them.
+    float window[LagrangeResampler::HISTORY + MAX_INPUT_PER_CHUNK];
 
     for (int done = 0; done < numSamples;)
     {
-        // Step through the sub-sample position as the interpolator will, to give it
-        // exactly the input it takes: no more may be read, or the fades would run ahead.
-        double next = position;
-        int outputs = 0, inputs = 0;
+        int inputs = 0;
+        const int outputs = resampler.prepare (juce::jmin (numSamples - done, OUTPUTS_PER_CHUNK), MAX_INPUT_PER_CHUNK, inputs);
 
-        while (done + outputs < numSamples)
+        if (outputs <= 0) // no ratio that start() lets through
         {
-            double p = next;
-            int needed = 0;
-
-            for (; p >= 1.0; p -= 1.0)
-                ++needed;
-
-            if (inputs + needed > MAX_INPUT_PER_CHUNK)
-                break;
-
-            inputs += needed;
-            next = p + ratio;
-            ++outputs;
+            std::fill (destination + done, destination + numSamples, 0.0f);
+            break;
         }
 
-        readTrimmed (input, inputs);
-        [[maybe_unused]] const int used = interpolator.process (ratio, input, destination + done, outputs);
-        jassert (used == inputs);
-        position = next;
+        readTrimmed (window + LagrangeResampler::HISTORY, inputs);
+        resampler.process (window, destination + done);
         done += outputs;
     }
-}
-
-void ProcessedSampleStream::applyEffects (float* samples, int numSamples) noexcept
-{
-    if (! plan.effects)
-        return;
-
-    if (plan.applyGain)
-        applyBufferGain (samples, numSamples, plan.gain);
-
-    if (plan.applyVolume)
-        applyBufferGain (samples, numSamples, plan.volume);
-
-    if (plan.lowCut && plan.highCut)
-        Biquad::processInSeries (lowCut, highCut, samples, numSamples);
-    else if (plan.lowCut)
-        lowCut.process (samples, numSamples);
-    else if (plan.highCut)
-        highCut.process (samples, numSamples);
 }

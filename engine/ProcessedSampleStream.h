@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Biquad.h"
+#include "LagrangeResampler.h"
 #include "Pad.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -16,9 +18,9 @@
     before the trimmed segment adds its skipped steps: at most 128 for the click guard,
     more only for an envelope whose fade-out is longer than its segment, which neither
     the sample editor nor the state reader makes); render costs work in proportion to
-    what it renders. Neither allocates, locks or throws, so both
-    run on the audio thread. One stream belongs to one voice and is used by one thread
-    at a time.
+    what it renders. Neither allocates, locks or throws, so both run on the audio
+    thread; render expects denormals flushed and leaves that mode to its caller. One
+    stream belongs to one voice and is used by one thread at a time.
 */
 class ProcessedSampleStream
 {
@@ -65,6 +67,9 @@ public:
     static constexpr int MAX_INPUT_PER_CHUNK = 2048;
     static constexpr float MAX_RATIO = (float) (MAX_INPUT_PER_CHUNK - 2);
 
+    /** Output samples resampled in one go. */
+    static constexpr int OUTPUTS_PER_CHUNK = 64;
+
     /** Begins the processed sample of source (channel 0) with the settings read at the
         trigger. Holds the source until the stream is restarted or destroyed. */
     void start (Pad::SharedSample source, const Pad::ProcessingSettings& settings) noexcept;
@@ -73,8 +78,19 @@ public:
     int getLength() const noexcept { return plan.length; }
 
     /** Writes the next numSamples samples of the processed sample into destination.
-        The caller renders no more than getLength() samples in all. */
+        The caller renders no more than getLength() samples in all, with denormals
+        flushed (juce::ScopedNoDenormals, as the audio callback and every whole build
+        have them): this call leaves the floating-point mode to its caller, who sets it
+        once for many calls. */
     void render (float* destination, int numSamples) noexcept;
+
+    /** What render does for each of numStreams streams, each into its own destination,
+        with the same samples: but the cut filters of several streams run side by side,
+        which for many voices costs much less than one render each (a filter's steps
+        wait for each other; several filters' steps overlap). The same conditions as
+        render, for each stream; the streams are distinct. */
+    static void renderTogether (ProcessedSampleStream* const* streams, float* const* destinations,
+                                int numStreams, int numSamples) noexcept;
 
 private:
     struct RampState
@@ -88,30 +104,23 @@ private:
         void apply (float* segment, int start, int numSamples, int available) noexcept;
     };
 
-    /** A second-order section in the framework's transposed direct form II. */
-    struct Biquad
-    {
-        float b0 = 1.0f, b1 = 0.0f, b2 = 0.0f, a1 = 0.0f, a2 = 0.0f;
-        float state1 = 0.0f, state2 = 0.0f;
-
-        void begin (const std::array<float, 6>& coefficients) noexcept;
-        void process (float* samples, int numSamples) noexcept;
-        static void processInSeries (Biquad& first, Biquad& second, float* samples, int numSamples) noexcept;
-    };
-
     /** The next numSamples trimmed and faded samples into destination; zeros past the
         end of the segment. */
     void readTrimmed (float* destination, int numSamples) noexcept;
 
     void resample (float* destination, int numSamples) noexcept;
-    void applyEffects (float* samples, int numSamples) noexcept;
+
+    /** The next numSamples samples with everything but the cut filters. */
+    void renderUnfiltered (float* destination, int numSamples) noexcept;
+
+    /** The cut filters that this stream runs over samples; none when it has none. */
+    Biquad::Channel filterChannel (float* samples) noexcept;
 
     Pad::SharedSample sample;
     const float* source = nullptr; ///< channel 0, or null for a source marked clear
     Plan plan;
     int nextTrimmed = 0;            ///< index in the trimmed segment of the next sample to read
     RampState ramps[3];
-    juce::LagrangeInterpolator interpolator;
-    double position = 1.0;          ///< the interpolator's sub-sample position, followed step by step
+    LagrangeResampler resampler;
     Biquad lowCut, highCut;
 };

@@ -1,11 +1,14 @@
 #include "PadSamples.h"
 #include "ProcessorFixture.h"
 
+#include "engine/LagrangeResampler.h"
 #include "engine/ProcessedSampleStream.h"
 #include "engine/Profile.h"
 
 #include <cmath>
 #include <cstring>
+#include <iterator>
+#include <limits>
 
 namespace
 {
@@ -241,6 +244,8 @@ namespace
     std::vector<float> streamed (const juce::AudioBuffer<float>& source, const Pad::ProcessingSettings& settings,
                                  std::initializer_list<int> chunkSizes)
     {
+        // The audio callback's floating-point mode, which render expects of its caller.
+        const juce::ScopedNoDenormals noDenormals;
         auto shared = std::make_shared<const juce::AudioBuffer<float>> (source);
         ProcessedSampleStream stream;
         stream.start (shared, settings);
@@ -288,6 +293,13 @@ TEST_F (ProcessedSample, StreamRendersTheSamplesOfOneWholeBuildInAnySplit)
         { "cut-offs at Nyquist",      [] (Pad::ProcessingSettings& s) { s.sampleRate = 22050.0; s.lowCut = 19000.0f; s.highCut = 19999.0f; } },
         { "extreme up at 96 kHz",     [] (Pad::ProcessingSettings& s) { s.sampleRate = 96000.0; s.pitch = 24.0f; s.masterPitch = 24.0f; s.lowCut = 60.0f; s.highCut = 12000.0f; } },
         { "extreme down at 96 kHz",   [] (Pad::ProcessingSettings& s) { s.sampleRate = 96000.0; s.pitch = -24.0f; s.masterPitch = -24.0f; s.lowCut = 25.0f; s.highCut = 18000.0f; } },
+        { "low cut alone, pitched",   [] (Pad::ProcessingSettings& s) { s.sampleRate = 96000.0; s.pitch = 3.3f; s.lowCut = 90.0f; } },
+        { "high cut alone, pitched",  [] (Pad::ProcessingSettings& s) { s.sampleRate = 96000.0; s.pitch = -5.1f; s.highCut = 4000.0f; } },
+        { "an octave down exactly",   [] (Pad::ProcessingSettings& s) { s.pitch = -12.0f; s.lowCut = 50.0f; } },   // offsets of exactly 0 and 0.5
+        { "more input than a chunk",  [] (Pad::ProcessingSettings& s) { s.sampleRate = 1000.0; s.pitch = 24.0f; } },      // ratio 176
+        { "near the largest ratio",   [] (Pad::ProcessingSettings& s) { s.sampleRate = 22.0; } },                         // ratio 2004.5
+        { "smallest ratios, stepped", [] (Pad::ProcessingSettings& s) { s.sampleRate = 768000.0; s.pitch = -24.0f; s.masterPitch = -24.0f;
+                                                                        s.envelope[3] = 0.04f; s.highCut = 9000.0f; } },  // ratio below 2^-8
     };
 
     const auto live = pad().liveSample();
@@ -298,7 +310,7 @@ TEST_F (ProcessedSample, StreamRendersTheSamplesOfOneWholeBuildInAnySplit)
         c.change (settings);
         const auto whole = PadSamples::channel (Pad::processSample (live, settings));
 
-        for (auto sizes : { std::initializer_list<int> { 64 }, { 1 }, { 7, 300, 1, 5000 } })
+        for (auto sizes : { std::initializer_list<int> { 64 }, { 1 }, { 7, 300, 1, 5000 }, { 65, 8, 3 } })
             EXPECT_TRUE (sameBits (streamed (live, settings, sizes), whole)) << c.name << ", first chunk " << *sizes.begin();
     }
 
@@ -309,4 +321,116 @@ TEST_F (ProcessedSample, StreamRendersTheSamplesOfOneWholeBuildInAnySplit)
     pitched.pitch = 3.0f;
     pitched.lowCut = 100.0f;
     EXPECT_EQ (streamed (cleared, pitched, { 64 }), PadSamples::channel (Pad::processSample (cleared, pitched)));
+}
+
+TEST_F (ProcessedSample, StreamsRenderedTogetherGiveEachOnesSamples)
+{
+    using Change = std::function<void (Pad::ProcessingSettings&)>;
+
+    // Voices as a busy block holds them: filters in every combination, some voices
+    // without, at several ratios, more of them than one pass of lanes takes.
+    const Change changes[] = {
+        [] (Pad::ProcessingSettings& s) { s.lowCut = 60.0f; },
+        [] (Pad::ProcessingSettings& s) { s.highCut = 3000.0f; s.pitch = 2.0f; },
+        [] (Pad::ProcessingSettings& s) { s.lowCut = 200.0f; s.highCut = 8000.0f; s.sampleRate = 96000.0; },
+        [] (Pad::ProcessingSettings&) {},
+        [] (Pad::ProcessingSettings& s) { s.lowCut = 45.0f; s.highCut = 15000.0f; s.sampleRate = 48000.0; s.pitch = -3.0f; },
+        [] (Pad::ProcessingSettings& s) { s.bypass = true; s.lowCut = 500.0f; },                    // no filter when bypassed
+        [] (Pad::ProcessingSettings& s) { s.highCut = 1200.0f; s.gainDecibels = -6.0f; s.masterVolume = 0.7f; },
+        [] (Pad::ProcessingSettings& s) { s.lowCut = 2000.0f; s.sampleRate = 96000.0; s.pitch = 7.0f; },
+        [] (Pad::ProcessingSettings& s) { s.lowCut = 60.0f; },                                      // the first one's twin
+        [] (Pad::ProcessingSettings& s) { s.highCut = 500.0f; s.gainDecibels = -100.0f; },          // silenced before its filter
+        [] (Pad::ProcessingSettings& s) { s.lowCut = 30.0f; s.highCut = 19000.0f; s.pitch = -12.0f; },
+        [] (Pad::ProcessingSettings& s) { s.lowCut = 100.0f; s.forExport = true; },
+    };
+
+    constexpr int COUNT = (int) std::size (changes);
+    const auto live = pad().liveSample();
+    auto shared = std::make_shared<const juce::AudioBuffer<float>> (live);
+    const juce::ScopedNoDenormals noDenormals;
+
+    std::vector<ProcessedSampleStream> streams ((size_t) COUNT);
+    std::vector<std::vector<float>> wholes;
+    int length = std::numeric_limits<int>::max();
+
+    for (int i = 0; i < COUNT; ++i)
+    {
+        Pad::ProcessingSettings settings;
+        changes[i] (settings);
+        streams[(size_t) i].start (shared, settings);
+        wholes.push_back (PadSamples::channel (Pad::processSample (live, settings)));
+        length = std::min (length, streams[(size_t) i].getLength());
+    }
+
+    ASSERT_GT (length, 1000);
+    std::vector<std::vector<float>> rendered ((size_t) COUNT, std::vector<float> ((size_t) length));
+    std::vector<ProcessedSampleStream*> pointers;
+
+    for (auto& stream : streams)
+        pointers.push_back (&stream);
+
+    const int sizes[] = { 64, 61, 1, 8, 130 };
+
+    for (int done = 0, k = 0; done < length; ++k)
+    {
+        const int n = std::min (sizes[k % (int) std::size (sizes)], length - done);
+        std::vector<float*> destinations;
+
+        for (auto& samples : rendered)
+            destinations.push_back (samples.data() + done);
+
+        ProcessedSampleStream::renderTogether (pointers.data(), destinations.data(), COUNT, n);
+        done += n;
+    }
+
+    for (int i = 0; i < COUNT; ++i)
+    {
+        const std::vector<float> expected (wholes[(size_t) i].begin(), wholes[(size_t) i].begin() + length);
+        EXPECT_TRUE (sameBits (rendered[(size_t) i], expected)) << "voice " << i;
+    }
+}
+
+//==============================================================================
+TEST (LagrangeResampler, GivesTheFrameworkInterpolatorsSamplesInAnyChunks)
+{
+    const juce::ScopedNoDenormals noDenormals;
+    juce::Random random (20240501);
+    std::vector<float> input (3000);
+
+    for (auto& sample : input)
+        sample = random.nextFloat() * 2.0f - 1.0f;
+
+    // Exact halves and thirds, the host rates, both sides of 2^-8 (below it the steps are
+    // taken one by one), ratios just off 1, more input per output than a chunk holds.
+    for (float ratio : { 0.459375f, 0.5f, 1.0f / 3.0f, 2.0f, 1.0f / 256.0f, 0.0038f, 0.9999999f, 1.0f, 1.0000001f,
+                         7.35f, 176.4f, 2046.0f })
+    {
+        const int outputs = (int) ((float) input.size() / ratio);
+        std::vector<float> expected ((size_t) outputs);
+        juce::LagrangeInterpolator framework;
+        framework.process ((double) ratio, input.data(), expected.data(), outputs, (int) input.size(), 0);
+
+        LagrangeResampler resampler;
+        resampler.reset (ratio);
+        std::vector<float> made ((size_t) outputs);
+        std::vector<float> window (LagrangeResampler::HISTORY + 2048);
+        const int chunkSizes[] = { 64, 5, 1, 33 };
+        size_t read = 0;
+
+        for (int done = 0, k = 0; done < outputs; ++k)
+        {
+            int taken = 0;
+            const int n = resampler.prepare (std::min (chunkSizes[k % 4], outputs - done), 2048, taken);
+            ASSERT_GT (n, 0) << ratio;
+
+            // The input as the framework is fed it: silence past its end.
+            for (int i = 0; i < taken; ++i, ++read)
+                window[(size_t) (LagrangeResampler::HISTORY + i)] = read < input.size() ? input[read] : 0.0f;
+
+            resampler.process (window.data(), made.data() + done);
+            done += n;
+        }
+
+        EXPECT_TRUE (sameBits (made, expected)) << "ratio " << ratio;
+    }
 }

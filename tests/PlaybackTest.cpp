@@ -119,7 +119,6 @@ protected:
         // The callback's floating-point mode, which the stream renders in.
         const juce::ScopedNoDenormals noDenormals;
         std::vector<float> samples ((size_t) (voice.length - voice.position));
-        const juce::ScopedNoDenormals noDenormals; // the audio callback's mode, which render expects
         voice.sound.render (samples.data(), (int) samples.size());
         return samples;
     }

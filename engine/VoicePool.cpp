@@ -80,7 +80,8 @@ namespace
 }
 
 VoicePool::VoicePool()
-    : slots (std::make_unique<Voice[]> ((size_t) CAPACITY + 1))
+    : slots (std::make_unique<Voice[]> ((size_t) CAPACITY + 1)),
+      scratch (std::make_unique<float[]> ((size_t) (CAPACITY + 1) * (size_t) WINDOW))
 {
     // Slot 0 is the first spare; the others wait on the free list.
     for (int slot = CAPACITY; slot >= 1; --slot)
@@ -122,6 +123,21 @@ int VoicePool::mix (Voice& voice, float* left, float* right, int length, bool ra
     }
 
     return done;
+}
+
+int VoicePool::mixRendered (Voice& voice, const float* rendered, float* left, float* right, int length, bool ramping) noexcept
+{
+    int total = std::min (length, voice.length - voice.position);
+
+    if (ramping)
+        total = std::min (total, voice.evictRemaining);
+
+    if (total <= 0)
+        return 0;
+
+    // Past a fade that reached zero the voice adds only zeros, which change no sum.
+    addSamples (voice, rendered, left, right, total, ramping);
+    return total;
 }
 
 bool VoicePool::hasEnded (const Voice& voice) noexcept
@@ -218,8 +234,23 @@ void VoicePool::addSpare (int offset, int evictionLength) noexcept
 
 void VoicePool::render (int numSamples) noexcept
 {
-    for (int i = 0; i < count; ++i)
-        renderVoice ((*this)[i], numSamples);
+    for (int from = 0; from < numSamples; from += WINDOW)
+    {
+        const int to = std::min (numSamples, from + WINDOW);
+        renderWindow (from, to);
+
+        for (int i = 0; i < count; ++i)
+        {
+            const auto slot = order[(size_t) (first + i)];
+
+            if (inScratch[slot])
+                renderVoice (slots[slot], to, scratch.get() + (size_t) slot * WINDOW, std::max (from, mixedUpTo (slots[slot])));
+            else
+                renderVoice (slots[slot], to);
+
+            inScratch[slot] = false;
+        }
+    }
 
     // The order only shrinks: those making room stay the first ones.
     int kept = 0;
@@ -249,9 +280,60 @@ void VoicePool::render (int numSamples) noexcept
 }
 
 //==============================================================================
-void VoicePool::renderVoice (Voice& voice, int upTo) noexcept
+int VoicePool::mixedUpTo (const Voice& voice) noexcept
 {
-    int from = std::max (voice.blockStart, voice.renderedTo);
+    return std::max (voice.blockStart, voice.renderedTo);
+}
+
+int VoicePool::playableUpTo (const Voice& voice, int upTo) noexcept
+{
+    const int from = mixedUpTo (voice);
+    return from + std::max (0, std::min (upTo - from, voice.length - voice.position));
+}
+
+void VoicePool::renderWindow (int from, int to) noexcept
+{
+    // Rendered here: what each voice that renders its own sample plays in the window.
+    // One that ends inside it (a ramp or a fade that runs out) may get samples it never
+    // plays; it leaves at the end of the block, so nothing renders for it again.
+    ProcessedSampleStream* together[CAPACITY];
+    float* destinations[CAPACITY];
+    int numTogether = 0;
+
+    for (int i = 0; i < count; ++i)
+    {
+        const auto slot = order[(size_t) (first + i)];
+        auto& voice = slots[slot];
+
+        if (voice.built != nullptr || hasEnded (voice))
+            continue;
+
+        const int start = std::max (from, mixedUpTo (voice));
+        const int n = playableUpTo (voice, to) - start;
+
+        if (n <= 0)
+            continue;
+
+        float* row = scratch.get() + (size_t) slot * WINDOW;
+        inScratch[slot] = true;
+
+        if (n == to - from)
+        {
+            together[numTogether] = &voice.sound;
+            destinations[numTogether++] = row;
+        }
+        else
+        {
+            voice.sound.render (row, n);
+        }
+    }
+
+    ProcessedSampleStream::renderTogether (together, destinations, numTogether, to - from);
+}
+
+void VoicePool::renderVoice (Voice& voice, int upTo, const float* rendered, int renderedFrom) noexcept
+{
+    int from = mixedUpTo (voice);
 
     while (from < upTo && ! hasEnded (voice))
     {
@@ -272,7 +354,10 @@ void VoicePool::renderVoice (Voice& voice, int upTo) noexcept
         float* left = pair >= 0 ? pairChannels[2 * pair] + from : nullptr;
         float* right = pair >= 0 ? pairChannels[2 * pair + 1] + from : nullptr;
 
-        if (mix (voice, left, right, next - from, ramping) < next - from)
+        const int played = rendered != nullptr ? mixRendered (voice, rendered + (from - renderedFrom), left, right, next - from, ramping)
+                                               : mix (voice, left, right, next - from, ramping);
+
+        if (played < next - from)
             break;
 
         from = next;

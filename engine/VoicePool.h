@@ -117,8 +117,15 @@ public:
 
     /** Mixes every voice once up to numSamples, removes those that ended, and leaves
         the list ready for the next block. Outside a block (no beginBlock) nothing may
-        have been triggered at an offset above 0. */
+        have been triggered at an offset above 0. The block is made WINDOW samples at a
+        time: first the processed samples of every voice that renders its own, their
+        filters side by side (ProcessedSampleStream::renderTogether), then each voice
+        mixed in list order; every output sample still gets its voices in list order.
+        The caller has denormals flushed, as the audio callback has. */
     void render (int numSamples) noexcept;
+
+    /** Samples of the block that are rendered and mixed at a time. */
+    static constexpr int WINDOW = 64;
 
     //==============================================================================
     /** Up to length samples of one voice added into left and right (null when the
@@ -133,7 +140,21 @@ public:
     static bool hasEnded (const Voice& voice) noexcept;
 
 private:
-    void renderVoice (Voice& voice, int upTo) noexcept;
+    /** The voice mixed from where it stands up to upTo. With rendered, its own processed
+        samples from renderedFrom on are taken from there instead of rendered here. */
+    void renderVoice (Voice& voice, int upTo, const float* rendered = nullptr, int renderedFrom = 0) noexcept;
+
+    /** Renders, for each voice that renders its own processed sample and plays in the
+        window [from, to), what it plays there into its slot's row of scratch; the
+        voices that play the whole window render together. */
+    void renderWindow (int from, int to) noexcept;
+
+    /** Where a voice's mixing stands in the block, and how much of the window up to
+        upTo it plays at most (its processed sample may end first). */
+    static int mixedUpTo (const Voice& voice) noexcept;
+    static int playableUpTo (const Voice& voice, int upTo) noexcept;
+
+    static int mixRendered (Voice& voice, const float* rendered, float* left, float* right, int length, bool ramping) noexcept;
     void release (int slot) noexcept;
     void appendToOrder (int slot) noexcept;
     void dropOldest (int offset) noexcept;
@@ -152,4 +173,9 @@ private:
 
     const BusPairs* pairOfBus = nullptr;
     float* const* pairChannels = nullptr;
+
+    // One row of WINDOW samples per slot, for the window being made, and whether the
+    // slot's voice has its samples there.
+    std::unique_ptr<float[]> scratch;
+    std::array<bool, CAPACITY + 1> inScratch {};
 };

@@ -92,6 +92,23 @@ protected:
         return juce::MidiMessage::noteOn (channel, note, (juce::uint8) velocity);
     }
 
+    /** Pad 1 alone on bus 3, holding a level of 0.5, as the oldest voice; 255 hits of
+        pad 2 on "Master" after it fill the list. */
+    void fillTheListToTheCap()
+    {
+        PadSamples::makeLive (pad (0), std::vector<float> (20000, 0.5f));
+        PadSamples::makeLive (pad (1), std::vector<float> (20000, 0.25f));
+        pad (0).setBus (3);
+
+        juce::MidiBuffer full;
+        full.addEvent (noteOn (36), 0);
+
+        for (int k = 1; k < Core::MAX_VOICES; ++k)
+            full.addEvent (noteOn (37), 0);
+
+        process (full);
+    }
+
     /** What channel (left or right) of a single voice of pad i must hold, sample by
         sample, when it was triggered at offset with that gain and pan angle. */
     std::vector<float> expectedSide (int i, int offset, float gain, float angle, bool left, int numSamples = BLOCK)
@@ -501,18 +518,7 @@ TEST_F (Playback, ExtremePitchesAt96kHzPlayTheWholeBuildAcrossBlocks)
 
 TEST_F (Playback, TheVoiceThatMakesRoomAtTheCapRampsOutOverAMillisecond)
 {
-    // Pad 1 alone on bus 3, holding a level; 255 hits of pad 2 on "Master" fill the list.
-    PadSamples::makeLive (pad (0), std::vector<float> (20000, 0.5f));
-    PadSamples::makeLive (pad (1), std::vector<float> (20000, 0.25f));
-    pad (0).setBus (3);
-
-    juce::MidiBuffer full;
-    full.addEvent (noteOn (36), 0);
-
-    for (int k = 1; k < Core::MAX_VOICES; ++k)
-        full.addEvent (noteOn (37), 0);
-
-    process (full);
+    fillTheListToTheCap();
     ASSERT_EQ (processor->voices.soundingCount(), Core::MAX_VOICES);
 
     // One more hit at sample 100: the oldest, pad 1's, makes room from there.
@@ -549,17 +555,7 @@ TEST_F (Playback, TheVoiceThatMakesRoomAtTheCapRampsOutOverAMillisecond)
 
 TEST_F (Playback, BeyondTheRoomTheOldestRampingVoiceStopsWhereItIsDropped)
 {
-    PadSamples::makeLive (pad (0), std::vector<float> (20000, 0.5f));
-    PadSamples::makeLive (pad (1), std::vector<float> (20000, 0.25f));
-    pad (0).setBus (3);
-
-    juce::MidiBuffer full;
-    full.addEvent (noteOn (36), 0);
-
-    for (int k = 1; k < Core::MAX_VOICES; ++k)
-        full.addEvent (noteOn (37), 0);
-
-    process (full);
+    fillTheListToTheCap();
 
     // A hit at 10 makes pad 1's voice ramp out; at 20 the room's worth of hits more
     // makes room too, so that one voice too many ramps, and pad 1's, the oldest, goes.

@@ -30,6 +30,10 @@ protected:
     void waitForPad (Pad& pad)
     {
         ASSERT_TRUE (waitUntil ([&] { return ! pad.isBusy(); }));
+
+        // The pad is idle a moment before its thread auditions what it made (or tells
+        // its viewers): wait for the thread's end too.
+        pad.waitForGeneration();
     }
 
     void generate (Pad& pad, bool audition = false)

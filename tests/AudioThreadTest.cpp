@@ -19,20 +19,14 @@ namespace
         groups, pans and filters, and a pattern with note repeats at a fast tempo. */
     void setUpBusyKit (VelmoraAudioProcessor& processor)
     {
-        const auto set = [&processor] (Parameters::ParamID id, float value)
-        {
-            auto* parameter = processor.getParameter (id);
-            parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-        };
-
         for (int i = 0; i < velmora::NUM_PADS; ++i)
         {
             PadSamples::makeLive (processor.getPad (i), PadSamples::hit (3000 + 2500 * i));
             processor.getPad (i).setBus (i % 3);
-            set (Parameters::forPad (Parameters::PAD1_CHOKE, i), (float) (i % 3));
-            set (Parameters::forPad (Parameters::PAD1_PAN, i), -60.0f + 15.0f * i);
-            set (Parameters::forPad (Parameters::PAD1_LOW, i), i % 2 == 0 ? 80.0f : 20.0f);
-            set (Parameters::forPad (Parameters::PAD1_HIGH, i), i % 3 == 0 ? 9000.0f : 20000.0f);
+            setHostParameter (processor, Parameters::forPad (Parameters::PAD1_CHOKE, i), (float) (i % 3));
+            setHostParameter (processor, Parameters::forPad (Parameters::PAD1_PAN, i), -60.0f + 15.0f * i);
+            setHostParameter (processor, Parameters::forPad (Parameters::PAD1_LOW, i), i % 2 == 0 ? 80.0f : 20.0f);
+            setHostParameter (processor, Parameters::forPad (Parameters::PAD1_HIGH, i), i % 3 == 0 ? 9000.0f : 20000.0f);
         }
 
         processor.parameters.current.bpm = 600;

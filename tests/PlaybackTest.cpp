@@ -759,19 +759,13 @@ namespace
         auto processor = std::make_unique<VelmoraAudioProcessor>();
         processor->prepareToPlay (44100.0, BLOCK);
 
-        const auto set = [&processor] (Parameters::ParamID id, float value)
-        {
-            auto* parameter = processor->getParameter (id);
-            parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-        };
-
         for (int i = 0; i < velmora::NUM_PADS; ++i)
         {
             auto& pad = processor->getPad (i);
             PadSamples::makeLive (pad, PadSamples::hit (1500 + 700 * i));
             pad.setBus (i % 4);
-            set (Parameters::forPad (Parameters::PAD1_PAN, i), -90.0f + 25.0f * i);
-            set (Parameters::forPad (Parameters::PAD1_CHOKE, i), (float) (i % 3));
+            setHostParameter (*processor, Parameters::forPad (Parameters::PAD1_PAN, i), -90.0f + 25.0f * i);
+            setHostParameter (*processor, Parameters::forPad (Parameters::PAD1_CHOKE, i), (float) (i % 3));
         }
 
         processor->parameters.current.bpm = 900;

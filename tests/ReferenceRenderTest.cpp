@@ -121,8 +121,7 @@ namespace
         /** As a host sets a parameter. */
         void set (Parameters::ParamID id, float plainValue)
         {
-            auto* parameter = processor->getParameter (id);
-            parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
+            setHostParameter (*processor, id, plainValue);
         }
 
         void setForPad (Parameters::ParamID firstOfBlock, int p, float plainValue)

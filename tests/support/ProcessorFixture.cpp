@@ -23,6 +23,12 @@ bool waitUntil (const std::function<bool()>& condition, int timeoutMilliseconds)
     return true;
 }
 
+void setHostParameter (Core& core, Parameters::ParamID id, float plainValue)
+{
+    auto* parameter = core.getParameter (id);
+    parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
+}
+
 VoicePool& liveVoices (Core& core)
 {
     core.applyHandedOver();
@@ -59,8 +65,7 @@ void ProcessorFixture::TearDown()
 
 void ProcessorFixture::setParameter (Parameters::ParamID id, float plainValue)
 {
-    auto* parameter = processor->getParameter (id);
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
+    setHostParameter (*processor, id, plainValue);
 }
 
 float ProcessorFixture::param (Parameters::ParamID id)

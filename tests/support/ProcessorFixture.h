@@ -14,6 +14,9 @@ void pumpMessages (int milliseconds = 20);
 /** Pumps messages until the condition holds or the time runs out; returns the condition. */
 bool waitUntil (const std::function<bool()>& condition, int timeoutMilliseconds = 20000);
 
+/** Sets a parameter through its object, as a host or the user interface would. */
+void setHostParameter (Core& core, Parameters::ParamID id, float plainValue);
+
 /** The live voices that the next block would start with: what other threads handed
     over is applied first, as the audio callback does at the start of a block. Only
     while no callback runs on another thread. */
@@ -46,7 +49,7 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    /** Sets a parameter through its object, as a host or the user interface would. */
+    /** setHostParameter on the fixture's processor. */
     void setParameter (Parameters::ParamID id, float plainValue);
     float param (Parameters::ParamID id);
 

@@ -50,21 +50,24 @@ namespace bench
         return taken.count();
     }
 
+    void makePadSound (int p, int length, juce::AudioBuffer<float>& buffer)
+    {
+        buffer.setSize (1, length);
+
+        for (int i = 0; i < length; ++i)
+        {
+            const double t = i / velmora::PAD_SAMPLE_RATE;
+            buffer.setSample (0, i, (float) (0.8 * std::exp (-t * 8.0) * std::sin (2.0 * juce::MathConstants<double>::pi * (60.0 + 90.0 * p) * t)));
+        }
+    }
+
     void giveEveryPadASound (Core& core, int length)
     {
         for (int p = 0; p < velmora::NUM_PADS; ++p)
         {
             auto& pad = core.getPad (p);
             pad.generating.store (true);
-            auto& back = pad.backSample();
-            back.setSize (1, length);
-
-            for (int i = 0; i < length; ++i)
-            {
-                const double t = i / velmora::PAD_SAMPLE_RATE;
-                back.setSample (0, i, (float) (0.8 * std::exp (-t * 8.0) * std::sin (2.0 * juce::MathConstants<double>::pi * (60.0 + 90.0 * p) * t)));
-            }
-
+            makePadSound (p, length, pad.backSample());
             pad.flip();
             pad.generating.store (false);
         }

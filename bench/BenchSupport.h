@@ -29,8 +29,11 @@ namespace bench
     /** Seconds that one call of the audio callback takes. */
     double timeBlock (VelmoraAudioProcessor& processor, juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
 
-    /** Gives every pad a decaying tone of the given length at 44100 Hz, each pad its
-        own pitch, as a generation would leave it. */
+    /** Pad p's decaying tone of the given length at 44100 Hz, each pad its own pitch,
+        as a generation would leave it: channel 0 of buffer, sized to fit. */
+    void makePadSound (int p, int length, juce::AudioBuffer<float>& buffer);
+
+    /** Gives every pad its makePadSound of the given length. */
     void giveEveryPadASound (Core& core, int length);
 
     /** Sets a parameter as the host would. */

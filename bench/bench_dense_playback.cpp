@@ -214,10 +214,7 @@ namespace
         processor.sequencer.turnOff();
         bench::printSpread (at ("sequencer 1/32 x 8 pads, Pitch automated", rate), times, BLOCK / rate);
     }
-}
 
-namespace
-{
     /** The cases by name, in the order a whole run measures them. */
     std::vector<std::pair<juce::String, std::function<void()>>> cases()
     {

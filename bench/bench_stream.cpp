@@ -9,12 +9,10 @@
 
 #include "BenchSupport.h"
 
-#include "engine/Constants.h"
 #include "engine/ProcessedSampleStream.h"
 
 #include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -25,23 +23,15 @@ namespace
     constexpr int VOICES = 32;
     constexpr int SOURCES = 8;
 
-    // The longest generated sound: a Kick, 2048-point transform.
-    constexpr int SOURCE_LENGTH = 18176;
-
+    /** The pads' sounds, each as long as the longest a generation makes. */
     std::vector<Pad::SharedSample> makeSources()
     {
         std::vector<Pad::SharedSample> sources;
 
         for (int p = 0; p < SOURCES; ++p)
         {
-            auto buffer = std::make_shared<juce::AudioBuffer<float>> (1, SOURCE_LENGTH);
-
-            for (int i = 0; i < SOURCE_LENGTH; ++i)
-            {
-                const double t = i / velmora::PAD_SAMPLE_RATE;
-                buffer->setSample (0, i, (float) (0.8 * std::exp (-t * 8.0) * std::sin (2.0 * juce::MathConstants<double>::pi * (60.0 + 90.0 * p) * t)));
-            }
-
+            auto buffer = std::make_shared<juce::AudioBuffer<float>>();
+            bench::makePadSound (p, bench::GENERATED_LENGTH, *buffer);
             sources.push_back (std::move (buffer));
         }
 

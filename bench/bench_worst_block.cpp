@@ -12,7 +12,6 @@
 #include <juce_events/juce_events.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <vector>
 
@@ -26,16 +25,15 @@ namespace
                       long long& heapCalls)
     {
         AllocationCounter::reset();
-        const auto start = std::chrono::steady_clock::now();
+        double seconds = 0.0;
 
         {
             AllocationCounter::Scope counting;
-            processor.processBlock (buffer, midi);
+            seconds = bench::timeBlock (processor, buffer, midi);
         }
 
-        const auto end = std::chrono::steady_clock::now();
         heapCalls += AllocationCounter::count();
-        return std::chrono::duration<double> (end - start).count();
+        return seconds;
     }
 
     void benchRate (double rate)

@@ -89,14 +89,17 @@ VoicePool::VoicePool()
 }
 
 //==============================================================================
+int VoicePool::playable (const Voice& voice, int length, bool ramping) noexcept
+{
+    const int total = std::min (length, voice.length - voice.position);
+    return std::max (0, ramping ? std::min (total, voice.evictRemaining) : total);
+}
+
 int VoicePool::mix (Voice& voice, float* left, float* right, int length, bool ramping) noexcept
 {
-    int total = std::min (length, voice.length - voice.position);
+    const int total = playable (voice, length, ramping);
 
-    if (ramping)
-        total = std::min (total, voice.evictRemaining);
-
-    if (total <= 0)
+    if (total == 0)
         return 0;
 
     if (voice.built != nullptr)
@@ -127,15 +130,8 @@ int VoicePool::mix (Voice& voice, float* left, float* right, int length, bool ra
 
 int VoicePool::mixRendered (Voice& voice, const float* rendered, float* left, float* right, int length, bool ramping) noexcept
 {
-    int total = std::min (length, voice.length - voice.position);
-
-    if (ramping)
-        total = std::min (total, voice.evictRemaining);
-
-    if (total <= 0)
-        return 0;
-
     // Past a fade that reached zero the voice adds only zeros, which change no sum.
+    const int total = playable (voice, length, ramping);
     addSamples (voice, rendered, left, right, total, ramping);
     return total;
 }

@@ -154,6 +154,10 @@ private:
     static int mixedUpTo (const Voice& voice) noexcept;
     static int playableUpTo (const Voice& voice, int upTo) noexcept;
 
+    /** How many of length samples the voice plays from where it stands: no more than
+        its processed sample has left, nor, while ramping, than its ramp. */
+    static int playable (const Voice& voice, int length, bool ramping) noexcept;
+
     static int mixRendered (Voice& voice, const float* rendered, float* left, float* right, int length, bool ramping) noexcept;
     void release (int slot) noexcept;
     void appendToOrder (int slot) noexcept;

@@ -9,8 +9,10 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_events/juce_events.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 namespace
 {
@@ -37,6 +39,32 @@ namespace
 
         return file;
     }
+
+    /** A few samples of tone under a header that declares the given rate, beyond what
+        the framework's writer can write: the rate is patched in afterwards, 12 bytes
+        into the format chunk. */
+    juce::File writeCorruptRate (const juce::File& file, juce::uint32 rate)
+    {
+        juce::WavAudioFormat wav;
+        writeTone (file, wav, 44100.0, 9.0 / 44100.0, 16);
+
+        juce::MemoryBlock data;
+        file.loadFileAsData (data);
+        const auto begin = static_cast<char*> (data.getData());
+        const auto end = begin + data.getSize();
+        const char tag[] = "fmt ";
+        const auto format = std::search (begin, end, tag, tag + 4);
+
+        if (end - format >= 16)
+        {
+            for (int i = 0; i < 4; ++i)
+                format[12 + i] = (char) ((rate >> (8 * i)) & 0xff);
+
+            file.replaceWithData (data.getData(), data.getSize());
+        }
+
+        return file;
+    }
 }
 
 int main()
@@ -56,11 +84,32 @@ int main()
     struct Source { const char* label; juce::File file; };
 
     for (const auto& source : { Source { "import, 48 kHz stereo WAV of 3 minutes", writeTone (folder.getChildFile ("long.wav"), wav, 48000.0, 180.0, 24) },
-                                Source { "import, 96 kHz stereo FLAC of 10 s", writeTone (folder.getChildFile ("tone.flac"), flac, 96000.0, 10.0, 24) } })
+                                Source { "import, 96 kHz stereo FLAC of 10 s", writeTone (folder.getChildFile ("tone.flac"), flac, 96000.0, 10.0, 24) },
+                                Source { "import, 9 samples declared at 2147483647 Hz", writeCorruptRate (folder.getChildFile ("corrupt-rate.wav"), 2147483647u) } })
     {
         auto& pad = processor.getPad (0);
         const double seconds = bench::bestSeconds ([&] { pad.importSampleFile (source.file, false); }, RUNS);
         bench::printFigure (source.label, seconds, EDITOR_TICK);
+    }
+
+    // Before the import bounded its outputs by the file's samples, it asked the
+    // interpolator for all 16384 of them, whatever the declared rate.
+    {
+        std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (folder.getChildFile ("corrupt-rate.wav").createInputStream().release(), true));
+
+        if (reader != nullptr)
+        {
+            juce::AudioBuffer<float> input (1, (int) reader->lengthInSamples);
+            reader->read (&input, 0, input.getNumSamples(), 0, true, false);
+            std::vector<float> output (16384);
+            const double seconds = bench::bestSeconds ([&]
+            {
+                juce::LagrangeInterpolator interpolator;
+                interpolator.process (reader->sampleRate / 44100.0, input.getReadPointer (0), output.data(),
+                                      (int) output.size(), input.getNumSamples(), 0);
+            }, RUNS);
+            bench::printFigure ("  the same, every output interpolated (as before)", seconds, EDITOR_TICK);
+        }
     }
 
     // Eight imported pads, exported raw and processed at the host rate.

@@ -683,9 +683,12 @@ namespace
         }
         else
         {
+            // Past the outputs that can still hear the input the rest stay silent;
+            // asking for them would push one zero per input step, which a corrupt
+            // header's rate makes hundreds of millions.
             juce::LagrangeInterpolator interpolator;
             interpolator.process (ratio, working.getReadPointer (0), result.getWritePointer (0),
-                                  IMPORTED_LENGTH, (int) span, 0);
+                                  Pad::importedSamplesToInterpolate (span, ratio), (int) span, 0);
 
             // Samples near the float range can overshoot to infinity between them.
             if (! isFinite (result))
@@ -694,6 +697,14 @@ namespace
 
         return result;
     }
+}
+
+int Pad::importedSamplesToInterpolate (juce::int64 span, double ratio)
+{
+    // In double and clamped before the cast: a 1 Hz file's ratio puts the cut far
+    // beyond any integer.
+    const double firstSilent = std::ceil ((double) (span + 4) / ratio);
+    return (int) std::min ((double) IMPORTED_LENGTH, firstSilent + 1.0);
 }
 
 void Pad::importSampleFile (const juce::File& file, bool resetParameters)

@@ -187,6 +187,13 @@ public:
         nothing. Refused while the pad is busy. */
     void importSampleFile (const juce::File& file, bool resetParameters);
 
+    /** How many of the 16384 imported samples an import asks the interpolator for,
+        given the decoded span and the speed ratio (file rate / 44100): every output
+        from ceil ((span + 4) / ratio) on is exactly 0, since by then the interpolator's
+        five samples of history hold only the zeros it pushes past the input. One more
+        is kept for the rounding of its running position. Pure; any thread. */
+    static int importedSamplesToInterpolate (juce::int64 span, double ratio);
+
     void drawIcon (juce::Graphics& g, int x, int y, int width, int height, bool highlighted) const;
     juce::Image getIcon (int forInstrument) const;
 

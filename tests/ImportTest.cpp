@@ -5,6 +5,8 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <cstring>
+
 
 namespace
 {
@@ -69,6 +71,32 @@ namespace
         juce::AudioBuffer<float> buffer (1, (int) reader->lengthInSamples);
         reader->read (&buffer, 0, buffer.getNumSamples(), 0, true, false);
         return PadSamples::channel (buffer);
+    }
+
+    /** A 16-bit mono WAV file written byte by byte, at any rate the header can hold:
+        the framework's writer works out the byte rate in an int, which such rates
+        overflow. */
+    void writeWavByHand (const juce::File& file, const std::vector<float>& samples, juce::uint32 rate)
+    {
+        const auto dataBytes = (juce::uint32) (samples.size() * 2);
+        juce::MemoryOutputStream out;
+        out.write ("RIFF", 4);
+        out.writeInt ((int) (36 + dataBytes));
+        out.write ("WAVEfmt ", 8);
+        out.writeInt (16);
+        out.writeShort (1);                                  // PCM
+        out.writeShort (1);                                  // mono
+        out.writeInt ((int) rate);
+        out.writeInt ((int) (juce::uint32) ((juce::uint64) rate * 2)); // byte rate, cut to 32 bits
+        out.writeShort (2);                                  // bytes per frame
+        out.writeShort (16);
+        out.write ("data", 4);
+        out.writeInt ((int) dataBytes);
+
+        for (float sample : samples)
+            out.writeShort ((short) juce::roundToInt (sample * 32767.0f));
+
+        ASSERT_TRUE (file.replaceWithData (out.getData(), out.getDataSize()));
     }
 
     /** The warning box the import posts, once the message thread has shown it. */
@@ -204,6 +232,45 @@ TEST_F (Import, HigherRateIsResampledByItsRatio)
 
     for (int k : { 100, 10000, IMPORTED_LENGTH - 1 })
         EXPECT_NEAR (result[(size_t) k], inputAt (k), 1.0e-6f) << k;
+}
+
+TEST_F (Import, TheInterpolatorIsAskedOnlyForOutputsThatCanHearTheFile)
+{
+    // Rows whose cut falls inside the 16384 samples, and a 1 Hz file whose cut lies far
+    // beyond them; the extreme rate is the highest the framework's reader accepts.
+    struct Case { const char* name; int length; juce::uint32 rate; int expectedOutputs; };
+
+    const Case cases[] = {
+        { "2000-at-192k.wav", 2000, 192000, 462 },         // ceil (2004 / 4.354) + 1
+        { "even-span-at-88200.wav", 10000, 88200, 5003 },  // exactly (10000 + 4) / 2 + 1
+        { "9-at-2147483647.wav", 9, 2147483647u, 2 },
+        { "9-at-1.wav", 9, 1, IMPORTED_LENGTH },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto samples = PadSamples::make (c.length, [] (int i) { return 0.6f * std::sin (0.05f * (float) i) + 0.1f; });
+        const auto file = folder.getChildFile (c.name);
+        writeWavByHand (file, samples, c.rate);
+
+        juce::WavAudioFormat wav;
+        const auto decoded = decodeWith (wav, file);
+        ASSERT_EQ (decoded.size(), (size_t) c.length);
+
+        const double ratio = c.rate / 44100.0;
+        EXPECT_EQ (Pad::importedSamplesToInterpolate (c.length, ratio), c.expectedOutputs);
+
+        // What the interpolator gives when asked for every output, as the import did.
+        std::vector<float> expected (IMPORTED_LENGTH, 0.0f);
+        juce::LagrangeInterpolator interpolator;
+        interpolator.process (ratio, decoded.data(), expected.data(), IMPORTED_LENGTH, c.length, 0);
+
+        pad().importSampleFile (file, false);
+        const auto result = imported();
+        ASSERT_EQ (result.size(), (size_t) IMPORTED_LENGTH);
+        EXPECT_EQ (std::memcmp (result.data(), expected.data(), sizeof (float) * IMPORTED_LENGTH), 0);
+    }
 }
 
 TEST_F (Import, StereoFileGivesItsLeftChannel)

@@ -2,6 +2,7 @@
 #include "engine/AppFolders.h"
 #include "engine/Constants.h"
 #include "engine/Pad.h"
+#include "ui/StandaloneApp.h"
 
 #include <gtest/gtest.h>
 
@@ -63,6 +64,63 @@ TEST (Folders, FollowTheBaseDirectoryVariables)
         EXPECT_EQ (AppFolders::userDataRoot(), c.expectedData) << c.what;
         EXPECT_EQ (AppFolders::settingsRoot(), c.expectedConfig) << c.what;
     }
+}
+
+TEST (Folders, TheStandalonesSettingsFileLiesInTheSettingsFolder)
+{
+    const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+    const auto elsewhere = TestHome::root().getChildFile ("elsewhere");
+    const auto elsewherePath = elsewhere.getFullPathName();
+
+    struct Case { const char* what; const char* config; juce::File expected; };
+
+    const Case cases[] = {
+        { "set", elsewherePath.toRawUTF8(), elsewhere.getChildFile ("Velmora.settings") },
+        { "unset", nullptr, home.getChildFile (".config/Velmora.settings") },
+        { "relative", "relative/config", home.getChildFile (".config/Velmora.settings") },
+    };
+
+    for (const auto& c : cases)
+    {
+        ScopedEnvironment config ("XDG_CONFIG_HOME", c.config);
+        EXPECT_EQ (StandaloneApp::settingsOptions().getDefaultFile(), c.expected) << c.what;
+    }
+}
+
+TEST (Folders, TheStandaloneCopiesTheFrameworksOldSettingsFileOnlyWhereItsOwnIsMissing)
+{
+    const auto old = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".config/Velmora.settings");
+    const auto elsewhere = TestHome::root().getChildFile ("elsewhere");
+    const auto adopted = elsewhere.getChildFile ("Velmora.settings");
+    ASSERT_EQ (StandaloneApp::frameworkSettingsFile(), old);
+
+    old.getParentDirectory().createDirectory();
+    ASSERT_TRUE (old.replaceWithText ("<PROPERTIES>old</PROPERTIES>"));
+    elsewhere.deleteRecursively();
+
+    {
+        // The same file: nothing to copy.
+        ScopedEnvironment config ("XDG_CONFIG_HOME", nullptr);
+        EXPECT_FALSE (StandaloneApp::adoptFrameworkSettings (StandaloneApp::settingsOptions()));
+        EXPECT_EQ (old.loadFileAsString(), "<PROPERTIES>old</PROPERTIES>");
+    }
+
+    ScopedEnvironment config ("XDG_CONFIG_HOME", elsewhere.getFullPathName().toRawUTF8());
+    EXPECT_TRUE (StandaloneApp::adoptFrameworkSettings (StandaloneApp::settingsOptions())) << "a folder that does not exist yet";
+    EXPECT_EQ (adopted.loadFileAsString(), "<PROPERTIES>old</PROPERTIES>");
+    EXPECT_TRUE (old.existsAsFile());
+
+    // Once the new file exists it is the one that counts.
+    ASSERT_TRUE (adopted.replaceWithText ("<PROPERTIES>new</PROPERTIES>"));
+    EXPECT_FALSE (StandaloneApp::adoptFrameworkSettings (StandaloneApp::settingsOptions()));
+    EXPECT_EQ (adopted.loadFileAsString(), "<PROPERTIES>new</PROPERTIES>");
+
+    // Without an old file there is nothing to copy.
+    ASSERT_TRUE (adopted.deleteFile() && old.deleteFile());
+    EXPECT_FALSE (StandaloneApp::adoptFrameworkSettings (StandaloneApp::settingsOptions()));
+    EXPECT_FALSE (adopted.exists());
+
+    elsewhere.deleteRecursively();
 }
 
 TEST (Folders, SearchTheDataFolderListForTheProduct)

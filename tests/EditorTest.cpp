@@ -258,6 +258,40 @@ TEST_F (EditorWindow, ShowsAHintAfterTheMouseRestsFor14Ticks)
     EXPECT_EQ (e.hintLabel.getText(), "");
 }
 
+TEST_F (EditorWindow, ATileTheMouseLeftIsDrawnAsNotHoveredOnItsRetainedImage)
+{
+    // A retained image keeps what was last painted, as the window system's does; a
+    // fresh snapshot of the tile alone would paint it anew and hide the fault.
+    struct Case { const char* name; bool throughTheLock; };
+
+    for (const auto& c : { Case { "directly", false }, Case { "through the lock button", true } })
+    {
+        SCOPED_TRACE (c.name);
+        auto& e = *editor;
+        auto& tile = *e.padViewers[3];
+        tile.setBufferedToImage (true);
+
+        const auto tilePixel = [&]
+        {
+            const auto at = e.getLocalPoint (&tile, juce::Point<int> (1, 45));
+            return e.createComponentSnapshot (e.getLocalBounds(), true, 1.0f).getPixelAt (at.x, at.y);
+        };
+
+        hover (tile);
+        tick();
+        ASSERT_EQ (tilePixel(), juce::Colour (0xff5b5c61)) << "hovered";
+
+        if (c.throughTheLock)
+            hover (tile.lockButton);
+
+        hover (*e.padPanel);
+        tick();
+        EXPECT_EQ (tilePixel(), juce::Colour (0xff303134));
+
+        tile.setBufferedToImage (false);
+    }
+}
+
 TEST_F (EditorWindow, HintsOfTheWindowWaitWhileADialogIsModal)
 {
     auto& e = *editor;

@@ -147,6 +147,9 @@ void PadViewer::update()
 
     lockButton.setVisible (lockButton.getToggleState() || hovered);
 
+    if (hovered != paintedHovered)
+        repaint();
+
     if (flashCount >= LAST_FLASH_FRAME)
         flashCount = -1;
     else if (flashCount >= 0)
@@ -263,6 +266,7 @@ juce::uint8 PadViewer::generatingAlpha (int pulse)
 void PadViewer::paint (juce::Graphics& g)
 {
     const bool hovered = isHovered();
+    paintedHovered = hovered;
     const bool marked = selected || padDragOver;
     const bool highlighted = marked || hovered;
     const auto colour = padColour();

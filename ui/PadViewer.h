@@ -98,6 +98,10 @@ private:
     /** The mouse is over the tile or one of its two buttons. */
     bool isHovered() const;
 
+    /** The hover state the tile was last painted with: a mouse that leaves through one
+        of the buttons sends the tile no exit, so the tick compares and repaints. */
+    bool paintedHovered = false;
+
     juce::Colour padColour() const;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PadViewer)

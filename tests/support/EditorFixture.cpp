@@ -44,6 +44,13 @@ void EditorFixture::hover (juce::Component& component)
         editor->setVisible (true);
     }
 
+    // The framework asks the display where the pointer really is before it calls a
+    // component hovered, and the display is shared with every other test program:
+    // rather than move the pointer, the window moves so that the component lies under it.
+    const auto pointer = juce::Desktop::getInstance().getMainMouseSource().getScreenPosition();
+    const auto centre = component.localPointToGlobal (component.getLocalBounds().getCentre().toFloat());
+    editor->setTopLeftPosition (editor->getPosition() + (pointer - centre).roundToInt());
+
     auto* peer = editor->getPeer();
     ASSERT_NE (peer, nullptr);
 

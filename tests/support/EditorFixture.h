@@ -26,8 +26,9 @@ protected:
     /** Moves every running slide and fade to its end. */
     void finishAnimations();
 
-    /** Puts the window on the desktop and moves the main mouse pointer over the centre
-        of one of its components, as the window system would report it. */
+    /** Puts the window on the desktop, moves it so that the centre of one of its
+        components lies under the display's pointer, and reports the main mouse there,
+        as the window system would. */
     void hover (juce::Component& component);
 
     /** The component in the foreground modal state, once one appears (null after the bound). */

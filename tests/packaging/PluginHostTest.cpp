@@ -231,6 +231,8 @@ class InstalledPlugin : public testing::TestWithParam<Format>
 protected:
     void SetUp() override
     {
+        // The proxy outlives the cases: an earlier case's request must not count for this one.
+        HostEnvironment::proxy().forgetRequests();
         plugin = std::make_unique<HostedPlugin> (GetParam(), HostEnvironment::prefix());
 
         // Only a copy that the framework loads before ours is a reason to skip, not a fault:
@@ -636,8 +638,8 @@ TEST (Installation, OnlyAShadowingCopySkipsTheLv2Cases)
 
     // A copy of the staged bundle in the test home's ~/.lv2 stands for an installed
     // Velmora, under another folder name: the framework's LV2 format always loads that
-    // folder first, and finds the plug-in by its URI.
-    const auto copy = juce::File ("~/.lv2").getChildFile ("Velmora-copy.lv2");
+    // folder first, and finds the plug-in by its URI, whatever the folder is called.
+    const auto userFolder = juce::File ("~/.lv2");
     const auto nowhere = juce::File ("~").getChildFile ("no-installation");
 
     struct Case
@@ -645,26 +647,30 @@ TEST (Installation, OnlyAShadowingCopySkipsTheLv2Cases)
         const char* what;
         Format format;
         juce::File prefix;
-        bool copyInHome;
+        const char* copyInHome; ///< the copy's folder in ~/.lv2, or none
         HostedPlugin::Problem expected;
     };
 
     const Case cases[] = {
-        { "the staged LV2 alone", Format::lv2, prefix, false, HostedPlugin::Problem::none },
-        { "a copy in ~/.lv2", Format::lv2, prefix, true, HostedPlugin::Problem::shadowedByInstalledCopy },
-        { "no LV2 bundle", Format::lv2, nowhere, false, HostedPlugin::Problem::uriNotListed },
-        { "no VST3 bundle", Format::vst3, nowhere, false, HostedPlugin::Problem::noBundle },
-        { "the VST3 beside a copy in ~/.lv2", Format::vst3, prefix, true, HostedPlugin::Problem::none },
+        { "the staged LV2 alone", Format::lv2, prefix, nullptr, HostedPlugin::Problem::none },
+        { "a copy in ~/.lv2", Format::lv2, prefix, "Velmora-copy.lv2", HostedPlugin::Problem::shadowedByInstalledCopy },
+        { "a copy in a folder not named *.lv2", Format::lv2, prefix, "velmora-1.9", HostedPlugin::Problem::shadowedByInstalledCopy },
+        { "no LV2 bundle", Format::lv2, nowhere, nullptr, HostedPlugin::Problem::noBundle },
+        { "no LV2 bundle, and a copy in ~/.lv2", Format::lv2, nowhere, "Velmora-copy.lv2", HostedPlugin::Problem::noBundle },
+        { "no VST3 bundle", Format::vst3, nowhere, nullptr, HostedPlugin::Problem::noBundle },
+        { "the VST3 beside a copy in ~/.lv2", Format::vst3, prefix, "Velmora-copy.lv2", HostedPlugin::Problem::none },
     };
 
-    struct RemoveCopy { juce::File bundle; ~RemoveCopy() { bundle.deleteRecursively(); } } removeCopy { copy };
+    juce::File copy;
+    struct RemoveCopy { juce::File& bundle; ~RemoveCopy() { bundle.deleteRecursively(); } } removeCopy { copy };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
         copy.deleteRecursively();
+        copy = c.copyInHome != nullptr ? userFolder.getChildFile (c.copyInHome) : juce::File();
 
-        if (c.copyInHome)
+        if (copy != juce::File())
             ASSERT_TRUE (copy.createDirectory() && HostedPlugin::bundleOf (Format::lv2, prefix).copyDirectoryTo (copy));
 
         const HostedPlugin plugin (c.format, c.prefix);

@@ -4,6 +4,7 @@
 #include "HostEnvironment.h"
 #include "HostStateBlock.h"
 #include "HostedPlugin.h"
+#include "Lv2ScalePoints.h"
 #include "OfflineRender.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -15,6 +16,7 @@
 #include <map>
 #include <mutex>
 #include <random>
+#include <set>
 #include <thread>
 
 #include <unistd.h>
@@ -681,6 +683,40 @@ TEST (Installation, OnlyAShadowingCopySkipsTheLv2Cases)
             EXPECT_EQ (plugin.problemText(), "an installed Velmora in " + copy.getParentDirectory().getFullPathName()
                                                  + " shadows the build under test");
     }
+}
+
+TEST (Installation, Lv2ScalePointsCarryThePluginsOwnLabelsAtTheirValues)
+{
+    // An LV2 host offers each scale point's label and sets the parameter to the point's
+    // value, in the declared (plain) units, which the plug-in maps onto its own range.
+    // What the plug-in itself calls a value is asked of the VST3 of the same build: the
+    // framework's LV2 host takes its labels from these same points.
+    const auto prefix = HostEnvironment::prefix();
+    const auto turtle = HostedPlugin::bundleOf (Format::lv2, prefix).getChildFile ("dsp.ttl").loadFileAsString();
+    HostedPlugin vst3 (Format::vst3, prefix);
+    juce::String error;
+    const auto instance = vst3.createInstance (44100.0, 512, error);
+    ASSERT_NE (instance, nullptr) << error;
+
+    std::set<juce::String> withPoints;
+
+    for (const auto& parameter : Lv2ScalePoints::read (turtle))
+    {
+        SCOPED_TRACE (parameter.label.toStdString());
+        withPoints.insert (parameter.identifier);
+        auto* own = parameterNamed (*instance, parameter.label);
+        ASSERT_NE (own, nullptr);
+        ASSERT_GT (parameter.maximum, parameter.minimum);
+
+        // Every stepped parameter's range is linear: the plug-in's mapping of a plain value.
+        for (const auto& point : parameter.points)
+            EXPECT_EQ (own->getText ((float) ((point.value - parameter.minimum) / (parameter.maximum - parameter.minimum)), 1024),
+                       point.label) << "at " << point.value;
+    }
+
+    // The reader found what hosts offer: each pad's Choke is among them.
+    for (int pad = 1; pad <= NUM_PADS; ++pad)
+        EXPECT_EQ (withPoints.count ("PAD" + juce::String (pad) + "_CHOKE"), 1u) << "pad " << pad;
 }
 
 TEST (Installation, PutsEveryPartWhereHostsAndTheProgramLook)

@@ -68,7 +68,8 @@ xvfb-run -a -s "-screen 0 1280x1024x24" \
 
 # Each program whole, in one process: what a case leaves behind reaches the next.
 shuffle_status=0
-shuffle_seed="${VELMORA_SHUFFLE_SEED:-$(( RANDOM % 99999 + 1 ))}"
+# RANDOM gives 15 bits: two of them reach every seed of 1-99999.
+shuffle_seed="${VELMORA_SHUFFLE_SEED:-$(( (RANDOM * 32768 + RANDOM) % 99999 + 1 ))}"
 echo "test.sh: running each test program whole in shuffled order, seed $shuffle_seed (VELMORA_SHUFFLE_SEED=$shuffle_seed repeats it)"
 xvfb-run -a -s "-screen 0 1280x1024x24" \
   "$top/tests/run-shuffled.sh" "$build" "$shuffle_seed" "$jobs" || shuffle_status=$?

@@ -51,10 +51,11 @@ namespace
             return names;
         }
 
-        static juce::Time today (int hour)
+        /** A file time at this hour of one fixed day: times made from the clock could
+            fall on both sides of a midnight and so change the files' order. */
+        static juce::Time onTheDay (int hour)
         {
-            const auto now = juce::Time::getCurrentTime();
-            return juce::Time (now.getYear(), now.getMonth(), now.getDayOfMonth(), hour, 0);
+            return juce::Time (2023, 6, 9, hour, 0);
         }
 
         static bool matches (const juce::String& text, const char* pattern)
@@ -126,10 +127,10 @@ namespace
 
 TEST_F (SampleLibrary, ListsEveryFileNewestFirstAndOnlyTheFirstLevelOfFolders)
 {
-    writeSampleFile ("Ten.sample", 0, 500, today (10));
-    writeSampleFile ("Twelve.sample", 1, 500, today (12));
-    writeSampleFile ("Eleven.sample", 2, 500, today (11));
-    writeSampleFile ("Kit/Deep/Nine.sample", 3, 500, today (9));
+    writeSampleFile ("Ten.sample", 0, 500, onTheDay (10));
+    writeSampleFile ("Twelve.sample", 1, 500, onTheDay (12));
+    writeSampleFile ("Eleven.sample", 2, 500, onTheDay (11));
+    writeSampleFile ("Kit/Deep/Nine.sample", 3, 500, onTheDay (9));
     velmora::USER_SAMPLE_DIRECTORY.getChildFile ("Other").createDirectory();
     velmora::USER_SAMPLE_DIRECTORY.getChildFile ("notes.txt").replaceWithText ("not a sample");
     start();
@@ -144,10 +145,10 @@ TEST_F (SampleLibrary, ListsEveryFileNewestFirstAndOnlyTheFirstLevelOfFolders)
 
 TEST_F (SampleLibrary, OverviewScanFillsEveryReadableEntry)
 {
-    const auto clap = writeSampleFile ("Clap.sample", 4, 2560, today (10));
-    writeSampleFile ("Tom.sample", 6, 1000, today (9));
+    const auto clap = writeSampleFile ("Clap.sample", 4, 2560, onTheDay (10));
+    writeSampleFile ("Tom.sample", 6, 1000, onTheDay (9));
     velmora::USER_SAMPLE_DIRECTORY.getChildFile ("Garbage.sample").replaceWithText ("<<<");
-    velmora::USER_SAMPLE_DIRECTORY.getChildFile ("Garbage.sample").setLastModificationTime (today (11));
+    velmora::USER_SAMPLE_DIRECTORY.getChildFile ("Garbage.sample").setLastModificationTime (onTheDay (11));
     start();
 
     // The unreadable file is the newest, so it has been looked at once the others are filled.
@@ -261,9 +262,9 @@ TEST_F (SampleLibrary, RenameMovesTheFileWithinItsFolderUnderALegalName)
 
 TEST_F (SampleLibrary, DeleteRemovesFileAndEntry)
 {
-    const auto kept = writeSampleFile ("Kept.sample", 0, 300, today (10));
-    const auto gone = writeSampleFile ("Gone.sample", 1, 300, today (11));
-    const auto vanished = writeSampleFile ("Vanished.sample", 2, 300, today (12));
+    const auto kept = writeSampleFile ("Kept.sample", 0, 300, onTheDay (10));
+    const auto gone = writeSampleFile ("Gone.sample", 1, 300, onTheDay (11));
+    const auto vanished = writeSampleFile ("Vanished.sample", 2, 300, onTheDay (12));
     start();
 
     EXPECT_TRUE (parameters().deleteSample (gone));

@@ -52,8 +52,10 @@ juce::File HostedPlugin::folderShadowing (const juce::File& bundleUnderTest) con
     const auto folders = pluginFormat->getDefaultLocationsToSearch();
     const auto uri = juce::String ("<") + LV2_URI + ">";
 
+    // The loader takes every entry of a folder for a bundle, whatever its name (hidden
+    // ones too): ~/.lv2/velmora-1.9 answers for the URI as well as ~/.lv2/Velmora.lv2.
     for (int i = 0; i < folders.getNumPaths(); ++i)
-        for (const auto& bundle : folders[i].findChildFiles (juce::File::findDirectories, false, "*.lv2"))
+        for (const auto& bundle : folders[i].findChildFiles (juce::File::findDirectories, false, "*"))
             if (bundle != bundleUnderTest && bundle.getChildFile ("manifest.ttl").loadFileAsString().contains (uri))
                 return folders[i];
 
@@ -66,6 +68,11 @@ void HostedPlugin::findLv2 (const juce::File& bundle)
     // folder given to it: a copy there answers for our URI, and the test would load
     // that one, not the one it installed.
     pluginFormat = std::make_unique<juce::LV2PluginFormat>();
+
+    // A missing bundle fails on its own, also where an installed copy would answer.
+    if (! bundle.isDirectory())
+        return fail (Problem::noBundle, "no bundle at " + bundle.getFullPathName());
+
     const auto shadowing = folderShadowing (bundle);
 
     if (shadowing != juce::File())

@@ -54,8 +54,8 @@ private:
     void findLv2 (const juce::File& bundle);
     void fail (Problem problem, const juce::String& text);
 
-    /** The first folder, in the framework's own order, that holds an LV2 bundle naming
-        our URI, or an empty file. */
+    /** The first folder, in the framework's own order, that holds a bundle (a folder
+        of any name) whose manifest names our URI, or an empty file. */
     juce::File folderShadowing (const juce::File& bundleUnderTest) const;
 
     Format format;

@@ -34,6 +34,12 @@ juce::StringArray LoopbackProxy::requestLines() const
     return lines;
 }
 
+void LoopbackProxy::forgetRequests()
+{
+    std::lock_guard<std::mutex> guard (lock);
+    lines.clear();
+}
+
 void LoopbackProxy::run()
 {
     while (! threadShouldExit())

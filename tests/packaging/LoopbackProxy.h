@@ -10,8 +10,8 @@
     which the plug-in's web requests honour, so a plug-in window's update check
     reaches this listener and nothing beyond the machine.
 
-    Its own thread accepts and answers; requestLines and the constructor's port may
-    be read from any thread.
+    Its own thread accepts and answers; requestLines, forgetRequests and the port
+    may be called from any thread.
 */
 class LoopbackProxy : private juce::Thread
 {
@@ -25,8 +25,11 @@ public:
     /** "http://127.0.0.1:<port>", the value for the proxy settings. */
     juce::String address() const;
 
-    /** The first line of each request so far, in order. */
+    /** The first line of each request since the last forgetRequests(), in order. */
     juce::StringArray requestLines() const;
+
+    /** Forgets the requests so far: a test case sees only the ones it made. */
+    void forgetRequests();
 
 private:
     void run() override;

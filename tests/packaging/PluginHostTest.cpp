@@ -4,6 +4,7 @@
 #include "HostEnvironment.h"
 #include "HostStateBlock.h"
 #include "HostedPlugin.h"
+#include "Lv2ScalePoints.h"
 #include "OfflineRender.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -15,6 +16,7 @@
 #include <map>
 #include <mutex>
 #include <random>
+#include <set>
 #include <thread>
 
 #include <unistd.h>
@@ -231,6 +233,8 @@ class InstalledPlugin : public testing::TestWithParam<Format>
 protected:
     void SetUp() override
     {
+        // The proxy outlives the cases: an earlier case's request must not count for this one.
+        HostEnvironment::proxy().forgetRequests();
         plugin = std::make_unique<HostedPlugin> (GetParam(), HostEnvironment::prefix());
 
         // Only a copy that the framework loads before ours is a reason to skip, not a fault:
@@ -636,8 +640,8 @@ TEST (Installation, OnlyAShadowingCopySkipsTheLv2Cases)
 
     // A copy of the staged bundle in the test home's ~/.lv2 stands for an installed
     // Velmora, under another folder name: the framework's LV2 format always loads that
-    // folder first, and finds the plug-in by its URI.
-    const auto copy = juce::File ("~/.lv2").getChildFile ("Velmora-copy.lv2");
+    // folder first, and finds the plug-in by its URI, whatever the folder is called.
+    const auto userFolder = juce::File ("~/.lv2");
     const auto nowhere = juce::File ("~").getChildFile ("no-installation");
 
     struct Case
@@ -645,26 +649,30 @@ TEST (Installation, OnlyAShadowingCopySkipsTheLv2Cases)
         const char* what;
         Format format;
         juce::File prefix;
-        bool copyInHome;
+        const char* copyInHome; ///< the copy's folder in ~/.lv2, or none
         HostedPlugin::Problem expected;
     };
 
     const Case cases[] = {
-        { "the staged LV2 alone", Format::lv2, prefix, false, HostedPlugin::Problem::none },
-        { "a copy in ~/.lv2", Format::lv2, prefix, true, HostedPlugin::Problem::shadowedByInstalledCopy },
-        { "no LV2 bundle", Format::lv2, nowhere, false, HostedPlugin::Problem::uriNotListed },
-        { "no VST3 bundle", Format::vst3, nowhere, false, HostedPlugin::Problem::noBundle },
-        { "the VST3 beside a copy in ~/.lv2", Format::vst3, prefix, true, HostedPlugin::Problem::none },
+        { "the staged LV2 alone", Format::lv2, prefix, nullptr, HostedPlugin::Problem::none },
+        { "a copy in ~/.lv2", Format::lv2, prefix, "Velmora-copy.lv2", HostedPlugin::Problem::shadowedByInstalledCopy },
+        { "a copy in a folder not named *.lv2", Format::lv2, prefix, "velmora-1.9", HostedPlugin::Problem::shadowedByInstalledCopy },
+        { "no LV2 bundle", Format::lv2, nowhere, nullptr, HostedPlugin::Problem::noBundle },
+        { "no LV2 bundle, and a copy in ~/.lv2", Format::lv2, nowhere, "Velmora-copy.lv2", HostedPlugin::Problem::noBundle },
+        { "no VST3 bundle", Format::vst3, nowhere, nullptr, HostedPlugin::Problem::noBundle },
+        { "the VST3 beside a copy in ~/.lv2", Format::vst3, prefix, "Velmora-copy.lv2", HostedPlugin::Problem::none },
     };
 
-    struct RemoveCopy { juce::File bundle; ~RemoveCopy() { bundle.deleteRecursively(); } } removeCopy { copy };
+    juce::File copy;
+    struct RemoveCopy { juce::File& bundle; ~RemoveCopy() { bundle.deleteRecursively(); } } removeCopy { copy };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
         copy.deleteRecursively();
+        copy = c.copyInHome != nullptr ? userFolder.getChildFile (c.copyInHome) : juce::File();
 
-        if (c.copyInHome)
+        if (copy != juce::File())
             ASSERT_TRUE (copy.createDirectory() && HostedPlugin::bundleOf (Format::lv2, prefix).copyDirectoryTo (copy));
 
         const HostedPlugin plugin (c.format, c.prefix);
@@ -675,6 +683,40 @@ TEST (Installation, OnlyAShadowingCopySkipsTheLv2Cases)
             EXPECT_EQ (plugin.problemText(), "an installed Velmora in " + copy.getParentDirectory().getFullPathName()
                                                  + " shadows the build under test");
     }
+}
+
+TEST (Installation, Lv2ScalePointsCarryThePluginsOwnLabelsAtTheirValues)
+{
+    // An LV2 host offers each scale point's label and sets the parameter to the point's
+    // value, in the declared (plain) units, which the plug-in maps onto its own range.
+    // What the plug-in itself calls a value is asked of the VST3 of the same build: the
+    // framework's LV2 host takes its labels from these same points.
+    const auto prefix = HostEnvironment::prefix();
+    const auto turtle = HostedPlugin::bundleOf (Format::lv2, prefix).getChildFile ("dsp.ttl").loadFileAsString();
+    HostedPlugin vst3 (Format::vst3, prefix);
+    juce::String error;
+    const auto instance = vst3.createInstance (44100.0, 512, error);
+    ASSERT_NE (instance, nullptr) << error;
+
+    std::set<juce::String> withPoints;
+
+    for (const auto& parameter : Lv2ScalePoints::read (turtle))
+    {
+        SCOPED_TRACE (parameter.label.toStdString());
+        withPoints.insert (parameter.identifier);
+        auto* own = parameterNamed (*instance, parameter.label);
+        ASSERT_NE (own, nullptr);
+        ASSERT_GT (parameter.maximum, parameter.minimum);
+
+        // Every stepped parameter's range is linear: the plug-in's mapping of a plain value.
+        for (const auto& point : parameter.points)
+            EXPECT_EQ (own->getText ((float) ((point.value - parameter.minimum) / (parameter.maximum - parameter.minimum)), 1024),
+                       point.label) << "at " << point.value;
+    }
+
+    // The reader found what hosts offer: each pad's Choke is among them.
+    for (int pad = 1; pad <= NUM_PADS; ++pad)
+        EXPECT_EQ (withPoints.count ("PAD" + juce::String (pad) + "_CHOKE"), 1u) << "pad " << pad;
 }
 
 TEST (Installation, PutsEveryPartWhereHostsAndTheProgramLook)

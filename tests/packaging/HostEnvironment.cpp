@@ -1,6 +1,8 @@
 #include "HostEnvironment.h"
 
+#include <array>
 #include <cstdlib>
+#include <memory>
 
 namespace
 {
@@ -14,6 +16,15 @@ namespace
     {
         const char* root = std::getenv ("VELMORA_TEST_HOME");
         return root != nullptr && juce::File::isAbsolutePath (root) ? juce::File (root) : juce::File();
+    }
+
+    /** One per format, so that a format's first touch on its thread is not hidden by
+        what the other format's cases did there. */
+    std::array<std::unique_ptr<HostAudioThread>, 2> threadsStartedBeforeLoading;
+
+    size_t indexOf (HostedPlugin::Format format)
+    {
+        return format == HostedPlugin::Format::vst3 ? 0 : 1;
     }
 }
 
@@ -51,4 +62,21 @@ void HostEnvironment::setUp()
 
     unsetenv ("no_proxy");
     unsetenv ("NO_PROXY");
+}
+
+void HostEnvironment::startThreadsBeforeLoading()
+{
+    for (auto& thread : threadsStartedBeforeLoading)
+        thread = std::make_unique<HostAudioThread>();
+}
+
+void HostEnvironment::stopThreads()
+{
+    for (auto& thread : threadsStartedBeforeLoading)
+        thread.reset();
+}
+
+HostAudioThread* HostEnvironment::threadStartedBeforeLoading (HostedPlugin::Format format)
+{
+    return threadsStartedBeforeLoading[indexOf (format)].get();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "HostAudioThread.h"
+#include "HostedPlugin.h"
 #include "LoopbackProxy.h"
 
 /**
@@ -9,7 +11,9 @@
     - a machine-wide data search list whose first folder lacks Velmora's data, as on
       desktops whose first entry is the desktop environment's own, and whose second
       is the staged installation's share folder;
-    - proxy settings that send every web request to a loopback listener.
+    - proxy settings that send every web request to a loopback listener;
+    - for each format, an audio thread that was running before any plug-in was
+      loaded, as most hosts start theirs.
 
     Message thread (main) only, except proxy(), whose reads are thread-safe.
 */
@@ -29,4 +33,13 @@ public:
     static juce::File lackingDataFolder();
 
     static LoopbackProxy& proxy();
+
+    /** Starts the threads that predate every plug-in's loading; call before the first
+        plug-in is loaded. stopThreads() ends them, before the program exits. */
+    static void startThreadsBeforeLoading();
+    static void stopThreads();
+
+    /** The format's thread that began before any plug-in was loaded (nullptr when
+        none was started); only the host test's cases of that format use it. */
+    static HostAudioThread* threadStartedBeforeLoading (HostedPlugin::Format format);
 };

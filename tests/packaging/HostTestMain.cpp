@@ -23,8 +23,14 @@ int main (int argc, char** argv)
     }
 
     HostEnvironment::setUp();
+
+    // Here, not in a case: the bundles are never unloaded, so a thread started in a case
+    // would come after an earlier case's loading in a whole-program run.
+    HostEnvironment::startThreadsBeforeLoading();
     XErrors::ignore();
 
     juce::ScopedJuceInitialiser_GUI framework;
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    HostEnvironment::stopThreads();
+    return result;
 }

@@ -1,6 +1,7 @@
 // Loads the installed VST3 and LV2 bundles as a plug-in host does and checks what
 // hosts rely on: identity, buses, parameters, sound, state, robustness, the window.
 #include "HeapCallCount.h"
+#include "HostAudioThread.h"
 #include "HostEnvironment.h"
 #include "HostStateBlock.h"
 #include "HostedPlugin.h"
@@ -11,13 +12,9 @@
 
 #include <gtest/gtest.h>
 
-#include <condition_variable>
-#include <functional>
 #include <map>
-#include <mutex>
 #include <random>
 #include <set>
-#include <thread>
 
 #include <unistd.h>
 
@@ -173,58 +170,6 @@ namespace
 
         return nullptr;
     }
-
-    /** A thread of the test's own that plays the host's audio thread: it runs one job
-        at a time, handed over by the message thread, which waits for it. */
-    class HostAudioThread
-    {
-    public:
-        HostAudioThread() : thread ([this] { serve(); }) {}
-
-        ~HostAudioThread()
-        {
-            run (nullptr);
-            thread.join();
-        }
-
-        /** Runs job on this thread and returns when it is done; nullptr ends the thread. */
-        void run (std::function<void()> job)
-        {
-            std::unique_lock<std::mutex> guard (lock);
-            pending = std::move (job);
-            hasJob = true;
-            changed.notify_all();
-            changed.wait (guard, [this] { return ! hasJob; });
-        }
-
-    private:
-        void serve()
-        {
-            for (;;)
-            {
-                std::unique_lock<std::mutex> guard (lock);
-                changed.wait (guard, [this] { return hasJob; });
-                const auto job = std::move (pending);
-                guard.unlock();
-
-                if (job != nullptr)
-                    job();
-
-                guard.lock();
-                hasJob = false;
-                changed.notify_all();
-
-                if (job == nullptr)
-                    return;
-            }
-        }
-
-        std::mutex lock;
-        std::condition_variable changed;
-        std::function<void()> pending;
-        bool hasJob = false;
-        std::thread thread;
-    };
 }
 
 //==============================================================================
@@ -566,10 +511,17 @@ TEST_P (InstalledPlugin, MakesNoHeapCallOnTheHostsAudioThread)
         }, library);
     };
 
+    /** Which thread plays the blocks: the one before, a new one, or the format's thread
+        that began before any plug-in was loaded, as most hosts start their audio threads.
+        The loader treats that one differently: a thread-local the library reaches
+        through the loader grows that thread's table on first use, with a heap call. */
+    enum class On { sameThread, newThread, threadStartedBeforeLoading };
+
     struct Case
     {
         const char* what;
-        bool newThread, hits, automates;
+        On thread;
+        bool hits, automates;
         int blocks;
     };
 
@@ -581,22 +533,36 @@ TEST_P (InstalledPlugin, MakesNoHeapCallOnTheHostsAudioThread)
     // host side's own calls, which the framework's hosting code does make, are not
     // blamed on the plug-in.
     const Case cases[] = {
-        { "the first block after preparing, on a new thread", true, true, false, 1 },
-        { "blocks with hits", false, true, false, 96 },
-        { "host automation of Mute, Solo and Pitch, with hits", false, true, true, 96 },
-        { "a first block on another new thread, automated, with hits", true, true, true, 1 },
+        { "the first block after preparing, on a new thread", On::newThread, true, false, 1 },
+        { "blocks with hits", On::sameThread, true, false, 96 },
+        { "host automation of Mute, Solo and Pitch, with hits", On::sameThread, true, true, 96 },
+        { "a first block on another new thread, automated, with hits", On::newThread, true, true, 1 },
+        { "a first plain block on a thread started before the plug-in was loaded", On::threadStartedBeforeLoading, true, false, 1 },
+        { "a first automated block on that thread", On::sameThread, true, true, 1 },
     };
 
-    std::unique_ptr<HostAudioThread> audioThread;
+    std::unique_ptr<HostAudioThread> newThread;
+    HostAudioThread* audioThread = nullptr;
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
 
-        if (c.newThread)
+        if (c.thread == On::newThread)
         {
-            audioThread.reset();
-            audioThread = std::make_unique<HostAudioThread>();
+            newThread.reset();
+            newThread = std::make_unique<HostAudioThread>();
+            audioThread = newThread.get();
+
+            // Else the check below of the thread started before loading proves nothing.
+            ASSERT_TRUE (newThread->wasMappedAtStart (library)) << "a loaded library is not seen as mapped";
+        }
+        else if (c.thread == On::threadStartedBeforeLoading)
+        {
+            audioThread = HostEnvironment::threadStartedBeforeLoading (GetParam());
+            ASSERT_NE (audioThread, nullptr) << "main started no thread before loading";
+            ASSERT_FALSE (audioThread->wasMappedAtStart (library))
+                << "the thread began after " << library.getFullPathName() << " was loaded";
         }
 
         HeapCallCount worst;
@@ -622,7 +588,7 @@ TEST_P (InstalledPlugin, MakesNoHeapCallOnTheHostsAudioThread)
         EXPECT_EQ (worst.blamedOnPlugin(), 0) << "heap calls of the plug-in in its worst block:\n" << worst.where;
     }
 
-    audioThread.reset();
+    newThread.reset();
     instance->releaseResources();
 }
 

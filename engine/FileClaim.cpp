@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
-#include <random>
 #include <string>
 #include <unistd.h>
 
@@ -35,11 +34,10 @@ namespace
         that no listing shows it while it is in use or if a crash leaves it behind. */
     juce::File hiddenFileBeside (const juce::File& file, const char* purpose)
     {
-        std::random_device device;
-        const auto random = ((juce::uint64) device() << 32) | (juce::uint64) device();
+        juce::Random random; // seeded afresh for each name, from any thread
 
         return file.getSiblingFile ("." + file.getFileNameWithoutExtension() + purpose
-                                    + juce::String::toHexString ((juce::int64) random) + file.getFileExtension());
+                                    + juce::String::toHexString (random.nextInt64()) + file.getFileExtension());
     }
 
     /** 0 or the error. Refuses an existing target in the same step as the rename. */

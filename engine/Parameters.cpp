@@ -2,6 +2,7 @@
 
 #include "Constants.h"
 #include "Core.h"
+#include "FileClaim.h"
 #include "Finite.h"
 #include "Pad.h"
 #include "StateCoding.h"
@@ -388,48 +389,41 @@ std::unique_ptr<juce::XmlElement> Parameters::saveState (Core& core, juce::Audio
 
 bool Parameters::writePresetFile (const juce::XmlElement& document, bool asNew)
 {
-    const auto previousFile = current.file;
-    const bool previousFactory = current.isFactory;
-
     // A file name that came with a host's state could point anywhere: anything that
     // would not stay inside the user preset folder gets a new name instead.
-    if (current.isFactory || asNew || ! StateCoding::isContainedRelativePath (current.file))
-    {
-        current.isFactory = false;
-        current.file = newPresetFileName();
-    }
+    const bool newName = current.isFactory || asNew || ! StateCoding::isContainedRelativePath (current.file);
+    const auto ownFile = velmora::USER_PRESET_DIRECTORY.getChildFile (current.file);
 
-    const auto target = velmora::USER_PRESET_DIRECTORY.getChildFile (current.file);
+    const auto written = newName ? writeNewPresetFile (document)
+                                 : (StateCoding::writeDocument (document, ownFile) ? ownFile : juce::File());
 
-    if (! StateCoding::writeDocument (document, target))
-    {
-        current.file = previousFile;
-        current.isFactory = previousFactory;
+    if (written == juce::File())
         return false;
-    }
 
-    current.date = localDate (target);
+    if (newName)
+        current.file = written.getFileName();
+
+    current.isFactory = false;
+    current.date = localDate (written);
     return true;
 }
 
-juce::String Parameters::newPresetFileName() const
+juce::File Parameters::writeNewPresetFile (const juce::XmlElement& document) const
 {
     const auto stamp = juce::Time::getCurrentTime().toString (true, true, true, false);
 
     // Two presets of the same name saved within a second would get the same digest:
-    // hash a counter in as well until the name is free, so neither replaces the other.
-    for (int attempt = 0;; ++attempt)
+    // a counter is hashed in as well until a name can be claimed, so neither replaces
+    // the other, not even when another process saves at the same moment.
+    return StateCoding::writeNewDocument (document, velmora::USER_PRESET_DIRECTORY, [this, &stamp] (int attempt)
     {
         auto text = current.name + stamp;
 
         if (attempt > 0)
             text << " " << attempt;
 
-        const auto name = juce::MD5 (text.toUTF8()).toHexString() + PRESET_EXTENSION;
-
-        if (! velmora::USER_PRESET_DIRECTORY.getChildFile (name).exists())
-            return name;
-    }
+        return juce::MD5 (text.toUTF8()).toHexString() + PRESET_EXTENSION;
+    });
 }
 
 std::unique_ptr<juce::XmlElement> Parameters::createPadXml (Pad& pad)
@@ -685,23 +679,7 @@ bool Parameters::saveFavoritePresets()
         files.add (preset.file);
 
     const auto text = files.joinIntoString ("\n").replace ("\n", "\r\n");
-
-    juce::TemporaryFile temporary (velmora::FAVORITE_FILE, juce::TemporaryFile::useHiddenFile);
-
-    {
-        juce::FileOutputStream out (temporary.getFile(), 16384);
-
-        if (! out.openedOk())
-            return false;
-
-        out.writeText (text, false, false, nullptr);
-        out.flush();
-
-        if (out.getStatus().failed())
-            return false;
-    }
-
-    return temporary.overwriteTargetFileWithTemporary();
+    return FileClaim::replaceContent (velmora::FAVORITE_FILE, juce::MemoryBlock (text.toRawUTF8(), text.getNumBytesAsUTF8()));
 }
 
 void Parameters::setFavorite (const Preset& preset, bool favorite)
@@ -842,11 +820,12 @@ bool Parameters::saveSample (Pad& pad)
     const auto base = juce::File::createLegalFileName (Pad::INSTRUMENT_NAMES[pad.instrument].removeCharacters (" ")
                                                        + "_" + stamp);
 
-    // Two samples of one instrument saved within a second must not replace each other.
-    const auto file = StateCoding::firstFreeFile (velmora::USER_SAMPLE_DIRECTORY, base, SAMPLE_EXTENSION);
+    // Two samples of one instrument saved within a second, here or in another process,
+    // must not replace each other: the second gets the next free name.
     const auto element = createPadXml (pad);
+    const auto file = StateCoding::writeNewDocument (*element, velmora::USER_SAMPLE_DIRECTORY, base, SAMPLE_EXTENSION);
 
-    if (! StateCoding::writeDocument (*element, file))
+    if (file == juce::File())
         return false;
 
     Sample entry { file, {}, pad.instrument };
@@ -930,33 +909,61 @@ bool Parameters::deletePadSample (Pad& pad)
             return false;
     }
 
-    // Gone already: the entry goes too, as a delete of a vanished file does, but
-    // nothing is deleted, so a file that appears meanwhile under this name stays.
-    if (! file.existsAsFile())
-    {
+    // Moved aside first, so that the file compared is the file deleted: another
+    // process that puts a file under this name meanwhile keeps it.
+    juce::File aside;
+    const auto outcome = FileClaim::moveAside (file, aside);
+
+    // Gone already: the entry goes too, as a delete of a vanished file does.
+    if (outcome == FileClaim::Outcome::gone)
         removeSample (file, false);
+
+    if (outcome != FileClaim::Outcome::claimed)
         return false;
-    }
 
     // Another instance, another program or the user may have given the name to
     // another sound since this pad took it: only the pad's own sound is deleted.
-    const auto root = StateCoding::parseFile (file);
+    const auto root = StateCoding::parseFile (aside);
     const bool padElement = root != nullptr && root->hasTagName (PAD_TAG);
 
-    if (padElement && holdsSound (*root, pad.liveSample()))
-        return deleteSample (file);
-
-    // The file stays, and so does its entry, which now shows what the file holds.
-    if (padElement)
+    if (padElement && holdsSound (*root, pad.liveSample()) && aside.deleteFile())
     {
-        std::lock_guard<std::mutex> guard (libraryLock);
-        auto entry = findSample (file);
-
-        if (entry != samples.end())
-            readLibraryEntry (*root, *entry);
+        removeSample (file, false);
+        return true;
     }
 
+    putBackAside (aside, file, padElement ? root.get() : nullptr);
     return false;
+}
+
+void Parameters::putBackAside (const juce::File& aside, const juce::File& file, const juce::XmlElement* padElement)
+{
+    // Under its own name, or the next free one if another process took it meanwhile.
+    const auto folder = file.getParentDirectory();
+    const auto base = file.getFileNameWithoutExtension();
+    const auto extension = file.getFileExtension();
+    const auto back = FileClaim::moveToFreeName (aside, [&] (int attempt)
+    {
+        return folder.getChildFile (StateCoding::numberedName (base, extension, attempt));
+    });
+
+    // Still aside only when nothing can be moved in that folder; it is not lost.
+    if (back == juce::File())
+        return;
+
+    std::lock_guard<std::mutex> guard (libraryLock);
+    auto entry = findSample (file);
+
+    if (entry == samples.end())
+        return;
+
+    // The entry of the file's name stays, since a file is there; a new name gets an
+    // entry beside it. Each shows what its file holds, as far as it is known.
+    if (back != file)
+        entry = samples.insert (entry + 1, Sample { back, {}, -1 });
+
+    if (padElement != nullptr)
+        readLibraryEntry (*padElement, *entry);
 }
 
 bool Parameters::renameSample (const juce::File& file, const juce::String& newName)
@@ -979,7 +986,9 @@ bool Parameters::renameSample (const juce::File& file, const juce::String& newNa
 
         target = entry->file.getParentDirectory().getChildFile (legal + SAMPLE_EXTENSION);
 
-        if (target.exists() || ! entry->file.moveFileTo (target))
+        // The name must be free at the moment of the move, not only when looked at:
+        // another process may be saving under it.
+        if (FileClaim::moveWithoutReplacing (entry->file, target) != FileClaim::Outcome::claimed)
             return false;
 
         std::replace (overviewsToRead.begin(), overviewsToRead.end(), entry->file, target);

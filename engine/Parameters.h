@@ -179,18 +179,25 @@ public:
         it was replaced from outside) or cannot be read stays, and so does its entry;
         a file that is gone loses its entry. The pad's reference is dropped in every
         case; while the pad generates nothing changes. Nothing happens to the library
-        when the pad names no entry of it. True when the file was deleted. */
+        when the pad names no entry of it. True when the file was deleted.
+        The file is moved aside before it is compared, so that no file another process
+        puts under the name meanwhile is deleted; one that holds another sound goes back
+        under its name, or under the next free one ("_2", "_3" ...) if that was taken
+        meanwhile, which then gets an entry of its own. */
     bool deletePadSample (Pad& pad);
 
-    /** Writes the pad as a new sample file at the front of the library; false (and
-        no entry) when the file could not be written or the pad is generating, whose
-        live sound is about to be replaced. */
+    /** Writes the pad as a new sample file at the front of the library, named after
+        its instrument and the time, with "_2", "_3" ... when that name is taken (also
+        by another process saving at the same moment); false (and no entry) when the
+        file could not be written or the pad is generating, whose live sound is about
+        to be replaced. */
     bool saveSample (Pad& pad);
 
     /** Renames an entry's file within its folder, and tells sampleFileMoved; false
         for an empty name, a hidden one (starting with "."; the listing skips those),
-        a name that is taken (compared as this platform's file system does:
-        case-sensitively on Linux) or a failed move. */
+        a name that is taken at the moment of the move (compared as this platform's
+        file system does: case-sensitively on Linux) or a failed move. No file is ever
+        replaced. */
     bool renameSample (const juce::File& file, const juce::String& newName);
 
     /** Told on the message thread after renameSample moved a file (to is its new
@@ -234,13 +241,17 @@ private:
     void listSampleLibrary();
 
     bool writePresetFile (const juce::XmlElement& document, bool asNew);
-    juce::String newPresetFileName() const;
+    juce::File writeNewPresetFile (const juce::XmlElement& document) const;
     void loadSequencerXml (const juce::XmlElement& element, Core& core);
     std::vector<Sample>::iterator findSample (const juce::File& file);
 
     /** Drops an entry and tells sampleFileMoved; with fromDisk also deletes its file,
         and keeps the entry when that fails. False when there is no entry or it stays. */
     bool removeSample (const juce::File& file, bool fromDisk);
+
+    /** Moves a file that deletePadSample moved aside, and found to hold another sound,
+        back under its name or the next free one, and shows that in the library. */
+    void putBackAside (const juce::File& aside, const juce::File& file, const juce::XmlElement* padElement);
 
     /** Library files whose overview the "parameters" thread has not read yet; under libraryLock. */
     std::vector<juce::File> overviewsToRead;

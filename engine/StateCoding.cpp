@@ -8,6 +8,13 @@ namespace
 {
     constexpr int FILE_BUFFER_SIZE = 16384;
 
+    juce::MemoryBlock documentText (const juce::XmlElement& document)
+    {
+        juce::MemoryOutputStream text (FILE_BUFFER_SIZE);
+        document.writeTo (text, {});
+        return text.getMemoryBlock();
+    }
+
     juce::MemoryBlock decodeBase64 (const juce::String& base64, bool& valid)
     {
         juce::MemoryOutputStream decoded;
@@ -274,30 +281,44 @@ bool StateCoding::isContainedRelativePath (const juce::String& path)
 bool StateCoding::writeDocument (const juce::XmlElement& document, const juce::File& target)
 {
     target.getParentDirectory().createDirectory();
-    juce::TemporaryFile temporary (target, juce::TemporaryFile::useHiddenFile);
-
-    {
-        juce::FileOutputStream out (temporary.getFile(), FILE_BUFFER_SIZE);
-
-        if (! out.openedOk())
-            return false;
-
-        document.writeTo (out, {});
-        out.flush();
-
-        if (out.getStatus().failed())
-            return false;
-    }
-
-    return temporary.overwriteTargetFileWithTemporary();
+    return FileClaim::replaceContent (target, documentText (document));
 }
 
-juce::File StateCoding::firstFreeFile (const juce::File& folder, const juce::String& base, const juce::String& extension)
+juce::File StateCoding::writeNewDocument (const juce::XmlElement& document, const juce::File& folder,
+                                          const std::function<juce::String (int attempt)>& nameFor,
+                                          FileClaim::Method first)
 {
-    auto candidate = folder.getChildFile (base + extension);
+    folder.createDirectory();
 
-    for (int number = 2; candidate.exists(); ++number)
-        candidate = folder.getChildFile (base + "_" + juce::String (number) + extension);
+    // The name is picked once, before the write; taking it waits until the whole
+    // document is there, so no reader ever sees a part of it under that name.
+    const auto firstName = folder.getChildFile (nameFor (0));
+    const auto temporary = FileClaim::writeHiddenFileBeside (firstName, documentText (document));
 
-    return candidate;
+    if (temporary == juce::File())
+        return {};
+
+    const auto written = FileClaim::moveToFreeName (temporary, [&] (int attempt)
+    {
+        return attempt == 0 ? firstName : folder.getChildFile (nameFor (attempt));
+    }, first);
+
+    if (written == juce::File())
+        temporary.deleteFile();
+
+    return written;
+}
+
+juce::File StateCoding::writeNewDocument (const juce::XmlElement& document, const juce::File& folder,
+                                          const juce::String& base, const juce::String& extension)
+{
+    return writeNewDocument (document, folder, [&] (int attempt) { return numberedName (base, extension, attempt); });
+}
+
+juce::String StateCoding::numberedName (const juce::String& base, const juce::String& extension, int attempt)
+{
+    if (attempt == 0)
+        return base + extension;
+
+    return base + "_" + juce::String (attempt + 1) + extension;
 }

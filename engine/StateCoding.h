@@ -3,16 +3,20 @@
 #include <juce_core/juce_core.h>
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include "FileClaim.h"
+
+#include <functional>
 #include <vector>
 
 /**
     The small codings that the kit document is made of: numbers read leniently,
     16-bit sample data, float arrays and the waveform overview in Base64, the check
     that a stored preset path stays inside its folder, and the whole-or-nothing
-    writing of a document to a file.
+    writing of a document to a file, under its own name or a new one.
 
-    Threads: any. Every function is pure apart from writeDocument, which touches
-    only the file it is given and the temporary file beside it.
+    Threads: any. Every function is pure apart from writeDocument and writeNewDocument,
+    which touch only the file they are given or claim and a hidden file of their own
+    beside it.
 */
 class StateCoding
 {
@@ -76,14 +80,28 @@ public:
     static bool isContainedRelativePath (const juce::String& path);
 
     /** Writes the document in the framework's default XML text format to a hidden
-        temporary file beside the target and moves it over the target only when the
-        whole document was written. False when anything failed; the target is then
-        left as it was. */
+        temporary file beside the target and renames it over the target only when the
+        whole document was written. For a file that is meant to be replaced. False when
+        anything failed; the target is then left as it was. */
     static bool writeDocument (const juce::XmlElement& document, const juce::File& target);
 
-    /** The first file of the form base + suffix + extension that does not exist yet,
-        with no suffix first, then "_2", "_3" and so on. */
-    static juce::File firstFreeFile (const juce::File& folder, const juce::String& base, const juce::String& extension);
+    /** Writes the document as a new file in the folder, under the first name from
+        nameFor (attempt 0, 1, ...) that no file holds: the whole document is written to
+        a hidden temporary file first, then given the name without ever replacing a file,
+        so that another process saving at the same moment keeps its file too. The file
+        written, or File() when anything failed (nothing is then left behind). The ways
+        of claiming are tried from first on (see FileClaim). */
+    static juce::File writeNewDocument (const juce::XmlElement& document, const juce::File& folder,
+                                        const std::function<juce::String (int attempt)>& nameFor,
+                                        FileClaim::Method first = FileClaim::Method::renameNoReplace);
+
+    /** writeNewDocument under the names numberedName gives. */
+    static juce::File writeNewDocument (const juce::XmlElement& document, const juce::File& folder,
+                                        const juce::String& base, const juce::String& extension);
+
+    /** The file name base + suffix + extension of an attempt: no suffix for the first,
+        then "_2", "_3" and so on. */
+    static juce::String numberedName (const juce::String& base, const juce::String& extension, int attempt);
 
     static constexpr int SAMPLES_PER_OVERVIEW_VALUE = 256;
     /** The largest kit document holds 646 elements (a 64-step pattern); at this bound

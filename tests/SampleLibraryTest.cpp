@@ -490,6 +490,8 @@ TEST_F (SampleLibrary, UnstarringDeletesThePadsFileOnlyWhileItHoldsThePadsSound)
             EXPECT_EQ (pad.sampleFile, "");
             EXPECT_EQ (lists (parameters(), file), c.listed);
             EXPECT_EQ (file.existsAsFile(), c.since == Since::replacedBySound || c.since == Since::replacedByText);
+            EXPECT_EQ (velmora::USER_SAMPLE_DIRECTORY.findChildFiles (juce::File::findFiles, false, ".*").size(), 0)
+                << "nothing is left aside";
 
             if (c.since == Since::replacedBySound)
             {

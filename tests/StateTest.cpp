@@ -1,7 +1,15 @@
 #include "StateTestKit.h"
 
+#include "engine/Constants.h"
 #include "engine/StateCoding.h"
 #include "TestHome.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <set>
+#include <thread>
+#include <utility>
 
 using namespace statetest;
 
@@ -356,4 +364,151 @@ TEST_F (StateFormat, StoredPluginStateRestoresAndSavesToTheSameBytes)
     EXPECT_EQ (processor->parameters.current.name, "Fixture kit");
     EXPECT_TRUE (processor->sequencer.hostSync.load());
     EXPECT_TRUE (stateOf (*processor) == fixture);
+}
+
+//==============================================================================
+namespace
+{
+    using Method = FileClaim::Method;
+
+    struct MethodCase { const char* what; Method method; };
+
+    const MethodCase methods[] = {
+        { "rename that refuses a target", Method::renameNoReplace },
+        { "hard link", Method::hardLink },
+        { "exclusive create, then rename", Method::exclusiveCreate },
+    };
+
+    /** Holds each of two writers until both have arrived, or for a bounded time, so that
+        a writer that never comes fails the case instead of hanging it. */
+    class BothArrive
+    {
+    public:
+        bool arrive()
+        {
+            std::unique_lock<std::mutex> lock (mutex);
+            ++arrived;
+            condition.notify_all();
+            return condition.wait_for (lock, std::chrono::seconds (20), [this] { return arrived == 2; });
+        }
+
+    private:
+        std::mutex mutex;
+        std::condition_variable condition;
+        int arrived = 0;
+    };
+
+    juce::Array<juce::File> everyFileIn (const juce::File& folder)
+    {
+        return folder.findChildFiles (juce::File::findFiles, false, "*");
+    }
+}
+
+// Two hosts, or the standalone beside a host, saving in the same second pick the same
+// name; whichever takes it second must move on, not replace the first one's file.
+TEST (FileClaiming, TwoWritersThatPickOneNameBeforeEitherWritesBothKeepTheirFiles)
+{
+    const juce::String base = "Kick_20240101T120000";
+
+    for (const auto& c : methods)
+    {
+        SCOPED_TRACE (c.what);
+        const auto folder = velmora::USER_SAMPLE_DIRECTORY.getChildFile (juce::String ((int) c.method));
+        ASSERT_TRUE (folder.createDirectory());
+        BothArrive picked;
+        bool bothPicked[2] = {};
+        juce::File written[2];
+        juce::XmlElement documents[2] = { juce::XmlElement ("First"), juce::XmlElement ("Second") };
+        std::thread writers[2];
+
+        for (int w = 0; w < 2; ++w)
+        {
+            writers[w] = std::thread ([&, w]
+            {
+                bool waited = false;
+                written[w] = StateCoding::writeNewDocument (documents[w], folder, [&] (int attempt)
+                {
+                    if (! std::exchange (waited, true))
+                        bothPicked[w] = picked.arrive();
+
+                    return StateCoding::numberedName (base, ".sample", attempt);
+                }, c.method);
+            });
+        }
+
+        for (auto& writer : writers)
+            writer.join();
+
+        ASSERT_TRUE (bothPicked[0] && bothPicked[1]);
+        EXPECT_NE (written[0], written[1]) << written[0].getFullPathName();
+
+        for (int w = 0; w < 2; ++w)
+        {
+            EXPECT_EQ (written[w].getParentDirectory(), folder);
+            EXPECT_EQ (written[w].loadFileAsString(), documents[w].toString()) << "writer " << w;
+        }
+
+        // No temporary file is left, and nothing else was made.
+        std::set<juce::String> names;
+        for (auto& file : everyFileIn (folder))
+            names.insert (file.getFileName());
+        EXPECT_EQ (names, (std::set<juce::String> { base + ".sample", base + "_2.sample" }));
+    }
+}
+
+TEST (FileClaiming, AMoveClaimsOnlyANameThatNoFileHolds)
+{
+    for (const auto& c : methods)
+    {
+        SCOPED_TRACE (c.what);
+        const auto folder = velmora::USER_SAMPLE_DIRECTORY.getChildFile (juce::String ((int) c.method));
+        ASSERT_TRUE (folder.createDirectory());
+        const auto mine = folder.getChildFile ("Mine.sample");
+        const auto theirs = folder.getChildFile ("Theirs.sample");
+        const auto free = folder.getChildFile ("Free.sample");
+        ASSERT_TRUE (mine.replaceWithText ("mine"));
+        ASSERT_TRUE (theirs.replaceWithText ("theirs"));
+
+        EXPECT_EQ (FileClaim::moveWithoutReplacing (mine, theirs, c.method), FileClaim::Outcome::taken);
+        EXPECT_EQ (mine.loadFileAsString(), "mine");
+        EXPECT_EQ (theirs.loadFileAsString(), "theirs");
+
+        const auto missing = folder.getChildFile ("Missing.sample");
+        EXPECT_EQ (FileClaim::moveWithoutReplacing (missing, free, c.method), FileClaim::Outcome::gone);
+        EXPECT_FALSE (free.exists()) << "no empty file is left under the name";
+
+        EXPECT_EQ (FileClaim::moveWithoutReplacing (mine, free, c.method), FileClaim::Outcome::claimed);
+        EXPECT_FALSE (mine.exists());
+        EXPECT_EQ (free.loadFileAsString(), "mine");
+
+        // Taken names are passed over: "Theirs" and "Theirs_2" are, "Theirs_3" is free.
+        ASSERT_TRUE (folder.getChildFile ("Theirs_2.sample").replaceWithText ("theirs too"));
+        const auto moved = FileClaim::moveToFreeName (free, [&] (int attempt)
+        {
+            return folder.getChildFile (StateCoding::numberedName ("Theirs", ".sample", attempt));
+        }, c.method);
+        EXPECT_EQ (moved, folder.getChildFile ("Theirs_3.sample"));
+        EXPECT_EQ (moved.loadFileAsString(), "mine");
+        EXPECT_EQ (theirs.loadFileAsString(), "theirs");
+        EXPECT_EQ (everyFileIn (folder).size(), 3);
+    }
+}
+
+TEST (FileClaiming, AFileMovedAsideLeavesItsNameFreeAndStaysInItsFolderHidden)
+{
+    const auto folder = velmora::USER_SAMPLE_DIRECTORY;
+    ASSERT_TRUE (folder.createDirectory());
+    const auto file = folder.getChildFile ("Clap.sample");
+    ASSERT_TRUE (file.replaceWithText ("clap"));
+
+    juce::File aside;
+    ASSERT_EQ (FileClaim::moveAside (file, aside), FileClaim::Outcome::claimed);
+    EXPECT_FALSE (file.exists());
+    EXPECT_EQ (aside.getParentDirectory(), folder);
+    EXPECT_TRUE (aside.isHidden());
+    EXPECT_EQ (aside.loadFileAsString(), "clap");
+
+    juce::File none;
+    EXPECT_EQ (FileClaim::moveAside (file, none), FileClaim::Outcome::gone);
+    EXPECT_EQ (none, juce::File());
 }

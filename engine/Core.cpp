@@ -352,7 +352,10 @@ void Core::makeVoice (Pad& pad, int velocity, const Pad::SharedSample& sample, c
         voice.built = nullptr;
         voice.sound.start (sample, settings);
         voice.length = voice.sound.getLength();
-        pad.processedAheadWanted.store (true);
+
+        // One wake per wish: further misses before the build find the flag set.
+        if (! pad.processedAheadWanted.exchange (true))
+            builder.wake();
     }
 
     const double pan = getParam (Parameters::forPad (Parameters::PAD1_PAN, pad.index))->load();

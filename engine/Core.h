@@ -55,7 +55,7 @@ class Model;
     there lets go of its holds without freeing: the pads keep every sample and build
     they replaced until the message thread (or the builder) finds nothing else holds
     it. A trigger whose pad and settings are unchanged since its last hit plays the
-    build that the "processed samples" thread (ProcessedSampleBuilder) made ahead.
+    build that the "sample builder" thread (ProcessedSampleBuilder) made ahead.
 */
 class Core : private juce::AudioProcessorValueTreeState::Listener,
              public FileExporter
@@ -238,9 +238,10 @@ private:
 
     /** The voice that a trigger of the pad plays, set up from the pad's sample, its
         build ahead (played only when it fits exactly) and the settings as they are
-        now; asks the builder for a build when it did not fit. Its length is 0 when
+        now; asks the builder for a build when it did not fit, waking it when the
+        pad's wish flag was clear (ProcessedSampleBuilder::wake). Its length is 0 when
         the trim leaves nothing to hear: the trigger then only chokes. Any thread; no
-        allocation, no lock. */
+        allocation, no lock, no wait. */
     void makeVoice (Pad& pad, int velocity, const Pad::SharedSample& sample, const Pad::SharedProcessedAhead& ahead, Voice& voice);
 
     /** Samples over which a voice that makes room at the cap ramps out: about 1 ms. */

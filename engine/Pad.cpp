@@ -206,7 +206,13 @@ void Pad::flip()
     }
 
     current.store ((current.load() + 1) % 2);
-    retire (std::move (stale));
+
+    // The builder sleeps while it holds no replaced build; this one may need freeing.
+    if (stale != nullptr)
+    {
+        retire (std::move (stale));
+        core.builder.wake();
+    }
 
     if (replaced != nullptr)
     {
@@ -279,12 +285,13 @@ void Pad::retire (SharedProcessedAhead replaced)
     retiredProcessedAhead.push_back (std::move (replaced));
 }
 
-void Pad::releaseRetiredProcessedAhead()
+bool Pad::releaseRetiredProcessedAhead()
 {
     std::lock_guard<std::mutex> guard (retiredLock);
     auto& list = retiredProcessedAhead;
     list.erase (std::remove_if (list.begin(), list.end(), [] (const SharedProcessedAhead& p) { return p.use_count() == 1; }),
                 list.end());
+    return ! list.empty();
 }
 
 //==============================================================================

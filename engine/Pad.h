@@ -28,7 +28,7 @@ class Core;
     - the audio thread reads the live sample and its build ahead (as published to it,
       without a lock: playableOnAudioThread), envelope, bus and muted when it triggers
       the pad;
-    - the "processed samples" thread builds the processed form ahead
+    - the "sample builder" thread builds the processed form ahead
       (buildProcessedAhead) and frees replaced ones.
 
     Live sample and back buffer: a new sample is written into the back buffer and made
@@ -253,9 +253,9 @@ public:
         they are now, so that a trigger would play it. Any thread but the audio thread. */
     bool hasProcessedAheadForNow() const;
 
-    /** Frees processed forms that were replaced and that no voice plays any more. Any
-        thread but the audio thread. */
-    void releaseRetiredProcessedAhead();
+    /** Frees processed forms that were replaced and that no voice plays any more; true
+        while some are still held. Any thread but the audio thread. */
+    bool releaseRetiredProcessedAhead();
 
     /** Tells the pad's viewers that it changed: a change message, sent at once on the
         message thread and the pad's own thread. Elsewhere (the audio callback, or a
@@ -302,7 +302,8 @@ public:
     juce::AudioBuffer<float> imported;
     Latent latent;
 
-    /** Set by a trigger that found no fitting processed form; the builder takes it. */
+    /** Set by a trigger that found no fitting processed form, which wakes the builder
+        when it sets it from clear; the builder takes it. */
     std::atomic<bool> processedAheadWanted { false };
 
 private:

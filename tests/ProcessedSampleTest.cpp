@@ -5,10 +5,14 @@
 #include "engine/ProcessedSampleStream.h"
 #include "engine/Profile.h"
 
+#include <chrono>
 #include <cmath>
 #include <cstring>
+#include <fstream>
 #include <iterator>
 #include <limits>
+#include <string>
+#include <thread>
 
 namespace
 {
@@ -387,6 +391,118 @@ TEST_F (ProcessedSample, StreamsRenderedTogetherGiveEachOnesSamples)
     {
         const std::vector<float> expected (wholes[(size_t) i].begin(), wholes[(size_t) i].begin() + length);
         EXPECT_TRUE (sameBits (rendered[(size_t) i], expected)) << "voice " << i;
+    }
+}
+
+//==============================================================================
+namespace
+{
+    /** One line's value from a thread's entry in /proc/self/task. */
+    std::string taskValue (pid_t thread, const char* file, const std::string& key = {})
+    {
+        std::ifstream in ("/proc/self/task/" + std::to_string (thread) + "/" + file);
+        std::string line;
+
+        while (std::getline (in, line))
+            if (key.empty())
+                return line;
+            else if (line.rfind (key + ":", 0) == 0)
+                return line.substr (key.size() + 1);
+
+        return {};
+    }
+
+    /** Every time the thread went to sleep of its own accord: each is one wake-up. */
+    long voluntarySwitches (pid_t thread)
+    {
+        const auto value = taskValue (thread, "status", "voluntary_ctxt_switches");
+        return value.empty() ? -1 : std::stol (value);
+    }
+
+    /** The kernel's state letter, after the parenthesised name. */
+    bool isAsleep (pid_t thread)
+    {
+        const auto stat = taskValue (thread, "stat");
+        const auto end = stat.rfind (')');
+        return end != std::string::npos && stat.compare (end, 3, ") S") == 0;
+    }
+}
+
+/** The builder's thread, watched through its kernel counters. Several processors may
+    live in one test program, so it is found by its own id, not by its name. */
+class SampleBuilder : public ModelFixture
+{
+protected:
+    void SetUp() override
+    {
+        ModelFixture::SetUp();
+        processor->prepareToPlay (44100.0, 512);
+        PadSamples::makeLive (pad(), PadSamples::hit (LENGTH));
+        ASSERT_TRUE (waitUntil ([this] { return builder() != 0; })) << "the builder runs";
+    }
+
+    Pad& pad() { return processor->getPad (0); }
+    pid_t builder() { return processor->builder.getSystemThreadId(); }
+
+    /** The pad's note through the audio callback, as a host's MIDI hit. */
+    void hitThroughTheCallback()
+    {
+        juce::AudioBuffer<float> buffer (processor->getTotalNumOutputChannels(), 512);
+        juce::MidiBuffer midi;
+        midi.addEvent (juce::MidiMessage::noteOn (1, velmora::FIRST_PAD_NOTE, (juce::uint8) 127), 0);
+        processor->processBlock (buffer, midi);
+    }
+
+    /** Wake-ups of the builder over half a second. Load can only delay them. */
+    long wakeUpsOverHalfASecond()
+    {
+        const long before = voluntarySwitches (builder());
+        std::this_thread::sleep_for (std::chrono::milliseconds (500));
+        return voluntarySwitches (builder()) - before;
+    }
+
+    static constexpr long MOST_IDLE_WAKE_UPS = 5;
+};
+
+TEST_F (SampleBuilder, AnEngineThatWasNeverPlayedLetsItsBuilderSleep)
+{
+    EXPECT_EQ (taskValue (builder(), "comm"), ProcessedSampleBuilder::THREAD_NAME) << "Linux keeps names of at most 15 characters";
+    EXPECT_LE (wakeUpsOverHalfASecond(), MOST_IDLE_WAKE_UPS);
+}
+
+TEST_F (SampleBuilder, AnOldBuildPinnedByTheCallbackOnlySlowsTheLooksDown)
+{
+    // The second hit plays the build, so that the callback's slot keeps it; the new
+    // sound replaces it, and its audition asks for a build of its own.
+    hitThroughTheCallback();
+    ASSERT_TRUE (waitUntil ([this] { return pad().hasProcessedAheadForNow(); }));
+    hitThroughTheCallback();
+    pad().generate (true);
+    ASSERT_TRUE (waitUntil ([this] { return ! pad().isBusy() && pad().hasProcessedAheadForNow(); }));
+    ASSERT_TRUE (pad().releaseRetiredProcessedAhead()) << "the old build stays pinned";
+
+    // By then the looks have grown to about a second apart.
+    std::this_thread::sleep_for (std::chrono::seconds (1));
+    EXPECT_LE (wakeUpsOverHalfASecond(), MOST_IDLE_WAKE_UPS);
+}
+
+TEST_F (SampleBuilder, AWishMadeWhileTheBuilderSleepsIsBuilt)
+{
+    struct Case { const char* from; std::function<void()> hit; };
+
+    const Case cases[] = { { "the audio callback", [this] { hitThroughTheCallback(); } },
+                           { "the message thread", [this] { processor->noteOn (pad(), 127, false); } } };
+    float pitch = 0.0f;
+
+    for (const auto& c : cases)
+    {
+        // A new pitch makes the build in place unfit, so that the hit wishes again.
+        setParameter (Parameters::PAD1_PITCH, pitch += 1.0f);
+        ASSERT_TRUE (waitUntil ([this] { return isAsleep (builder()); })) << c.from;
+        ASSERT_FALSE (pad().hasProcessedAheadForNow()) << c.from;
+
+        c.hit();
+        EXPECT_TRUE (waitUntil ([this] { return pad().hasProcessedAheadForNow(); })) << c.from;
     }
 }
 

@@ -481,7 +481,8 @@ void Core::fadeAllLiveVoices()
         return;
     }
 
-    std::lock_guard<std::mutex> guard (voiceLock);
+    // Without voiceLock: the stop comes from under the sequencer's lock, which the
+    // callback takes, and whoever holds voiceLock may be preempted there.
     handOver.handOverStop();
 }
 

@@ -30,8 +30,10 @@ class Model;
     getParameter from any thread (the tree never changes after construction).
     noteOn live from the pad and message threads (and any other but the audio thread),
     offline on the message thread only; the audio callback triggers through
-    triggerInBlock. Lock order: Sequencer::lock before voiceLock; nothing is taken
-    under voiceLock.
+    triggerInBlock. No lock is taken under another: nothing under voiceLock, and
+    nothing under Sequencer::lock, which the callback takes (a stop hands its fade
+    over without voiceLock, and a thread stepping the sequencer holds its triggers
+    until it has let go of that lock).
 
     The live voice list (voices) belongs to the audio thread alone, which never takes
     voiceLock and never waits for another thread over it:
@@ -41,16 +43,18 @@ class Model;
       callback applies them in order at the start of its next block;
     - each pad publishes its live sample and build ahead to the audio thread through a
       triple buffer (Pad::playableOnAudioThread);
-    - voiceLock serialises everyone else: the threads that hand over, and whoever
-      changes or reads a pad's live sample and build ahead (flips, builds,
-      shareLiveSample). Nobody holds it across I/O, a build or an allocation.
+    - voiceLock serialises whoever changes or reads a pad's live sample and build
+      ahead: live triggers while they make and hand over their voices, flips, builds,
+      shareLiveSample. Nobody holds it across I/O, a build or an allocation. A stop
+      needs none of that, and hands over without it: the hand-over takes entries from
+      several threads at once, in the order they claim their places.
     A handed-over trigger that waited longer than HAND_OVER_MAX_WAIT_MS plus two blocks
     (a host that stopped calling the callback) is dropped rather than played late; at
     most TriggerHandOver::CAPACITY entries wait.
 
     Inside processBlock (isInAudioCallback) the engine allocates nothing, frees
-    nothing, waits for no lock of ours but the sequencer's (taken once per block) and
-    posts no message: pads and the sequencer count their changes instead, and
+    nothing, waits for no lock of ours but the sequencer's (taken once per block, and
+    held by no thread that waits for anything under it) and posts no message: pads and the sequencer count their changes instead, and
     announcePendingChanges sends them from the message thread. A voice that ends
     there lets go of its holds without freeing: the pads keep every sample and build
     they replaced until the message thread (or the builder) finds nothing else holds
@@ -87,7 +91,9 @@ public:
         thread, the pattern render) takes voiceLock only to hold the pad's sample, and
         announces nothing. A live trigger costs the same whatever the sample's length,
         and allocates nothing. Inside the audio callback only the sequencer's triggers
-        come here, held (holdTriggers). */
+        come here, held (holdTriggers); so do those of a thread stepping the sequencer
+        off the callback, which then triggers them here after letting go of
+        Sequencer::lock. */
     void noteOn (Pad& pad, int velocity, bool offline);
 
     /** The most live voices sounding at once; at the cap, the oldest makes room. */
@@ -136,10 +142,12 @@ public:
         int velocity;
     };
 
-    /** Audio thread: until it is called again with null, this thread's live noteOn
-        calls on this core are appended to held instead of sounding. The audio callback
-        lets the sequencer step this way, and then plays what it triggered at its
-        sample with triggerInBlock. Other threads' triggers are never held. */
+    /** The thread that steps the sequencer: until it is called again with null, this
+        thread's live noteOn calls on this core are appended to held instead of
+        sounding. The audio callback lets the sequencer step this way, and then plays
+        what it triggered at its sample with triggerInBlock; a test stepping it on
+        another thread triggers them with noteOn once it has let go of
+        Sequencer::lock. Other threads' triggers are never held. */
     void holdTriggers (std::vector<HeldTrigger>* held) noexcept;
 
     //==============================================================================
@@ -162,9 +170,9 @@ public:
     void finishLiveBlock (int numSamples) noexcept;
 
     /** Every live voice starts to fade. Inside the audio callback at once, from the
-        start of the block; on any other thread it is handed over (under voiceLock) and
-        applied at the start of the next block, in order with the triggers handed over
-        before and after it. */
+        start of the block; on any other thread it is handed over, without taking a lock
+        (it comes from under Sequencer::lock), and applied at the start of the next
+        block, in order with the triggers handed over before and after it. */
     void fadeAllLiveVoices();
 
     /** Applies everything other threads handed over, however long it waited, as the

@@ -22,7 +22,7 @@ void DeferredChangeBroadcaster::announceChange (const juce::Thread* ownThread)
     if (mayPost)
         sendChangeMessage();
     else
-        pendingChanges.fetch_add (1);
+        countChange();
 }
 
 void DeferredChangeBroadcaster::sendPendingChange()

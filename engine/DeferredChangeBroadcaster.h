@@ -25,6 +25,10 @@ public:
         allocation): the own thread is told by its id. */
     void announceChange (const juce::Thread* ownThread = nullptr);
 
+    /** Only counts the change, on any thread: for a caller that holds a lock under
+        which nothing may be posted. */
+    void countChange() noexcept { pendingChanges.fetch_add (1); }
+
     /** Message thread: one change message for the changes counted since the last call,
         none when there were none. */
     void sendPendingChange();

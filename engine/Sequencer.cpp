@@ -66,7 +66,9 @@ void Sequencer::stopLocked()
 {
     // Still under the lock, so that a stop never comes between a step and its voices:
     // the callback steps a whole block under it, and the fade reaches the voices in
-    // order with everything triggered before it.
+    // order with everything triggered before it. Off the callback the fade is handed
+    // over without Core::voiceLock, so that the callback never waits through this lock
+    // for whoever holds that one.
     on.store (false);
     core.fadeAllLiveVoices();
 }
@@ -353,7 +355,8 @@ void Sequencer::fireStep()
             pending.push_back ({ 0.0, factor * span * k / n, pad, repeatVelocityOf (cell, k, n) });
     }
 
-    announceChange();
+    // Under lock, where posting a message would take the queue's lock and write to it.
+    countChange();
 }
 
 //==============================================================================

@@ -25,11 +25,15 @@ class Core;
       stop starts or stops it from there. Inside the audio callback nothing is
       allocated and no message is posted: pending has a fixed capacity, and a change is
       counted (announceChange) for Core::announcePendingChanges to send.
-    lock guards the playing state, the pattern and pending. The message thread holds it
-    only for short sections that neither allocate nor do I/O (a MIDI file is read
-    before it is taken). Lock order: lock before Core::voiceLock, never the other way
-    round (turnOff hands its fade of every voice over under both; processSample called
-    off the audio thread, as tests do, hands its triggers over under both).
+    lock guards the playing state, the pattern and pending. Since the callback waits
+    for it, no thread holds it while it waits for another lock, allocates, posts a
+    message or does I/O: the message thread holds it only for short sections (a MIDI
+    file is read before it is taken, change messages go out after it is let go), and
+    no other lock is ever taken under it. turnOff hands its fade of every voice over
+    without Core::voiceLock (TriggerHandOver takes a stop from any thread at once), a
+    fired step's change is only counted, and a thread that steps the sequencer holds
+    its triggers (Core::holdTriggers) until it has let go of lock, since a live
+    trigger off the callback takes Core::voiceLock.
 */
 class Sequencer : public DeferredChangeBroadcaster,
                   public FileExporter
@@ -80,8 +84,8 @@ public:
         is the first to sound. Pending repeats are dropped. Takes lock. */
     void turnOn (bool fromStart);
 
-    /** Stops and fades every live voice (Core::fadeAllLiveVoices). Takes lock, then,
-        off the audio thread, Core::voiceLock. */
+    /** Stops and fades every live voice (Core::fadeAllLiveVoices), in order with the
+        triggers handed over before and after it. Takes lock, and no other lock. */
     void turnOff();
 
     /** Following the host: switching it on restarts the sequencer when the host plays
@@ -137,7 +141,11 @@ public:
     void followHost (const juce::AudioPlayHead::PositionInfo& info, bool callerHoldsLock);
 
     /** One output sample of stepping: advances the position, fires due repeats and at
-        most one due step through Core::noteOn. The caller holds lock. */
+        most one due step through Core::noteOn. The caller holds lock and holds its
+        triggers (Core::holdTriggers), which it plays once it has let go of lock: the
+        audio callback at their sample, another thread (a test stepping the sequencer)
+        through Core::noteOn. A fired step's change is only counted, for
+        Core::announcePendingChanges to send. */
     void processSample();
 
     //==============================================================================

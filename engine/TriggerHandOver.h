@@ -20,11 +20,13 @@
     - a trigger that waited longer than the limit the taker names is dropped when it
       is taken; a stop is applied however long it waited.
 
-    Threads: the hand* operations from any thread but the audio thread, one at a time
-    (the caller serialises them: Core::voiceLock); take on the audio thread alone (or on
-    one thread while no callback runs). Neither side allocates, and the taker never
-    waits: the entries move through two atomic counters. setClock before either side
-    runs.
+    Threads: the hand* operations from any threads but the audio thread, several at
+    once, so that a stop needs no lock that a trigger holds; take on the audio thread
+    alone (or on one thread while no callback runs). Neither side allocates or waits
+    for the other: a producer claims its place with a compare-and-swap, in the order
+    the entries are taken, and publishes the entry by its own sequence number; the
+    taker stops at the first entry still being written and finds it, and everything
+    after it, at its next block. setClock before either side runs.
 */
 class TriggerHandOver
 {
@@ -58,22 +60,21 @@ public:
     template <typename Apply>
     void take (std::int64_t maxWaitMicroseconds, Apply&& apply) noexcept
     {
-        const auto begin = taken.load (std::memory_order_relaxed);
-        const auto end = handed.load (std::memory_order_acquire);
+        auto next = taken.load (std::memory_order_relaxed);
 
-        if (begin == end)
+        if (! isPublished (next))
             return;
 
         const auto now = clock.load (std::memory_order_relaxed)();
 
-        for (auto i = begin; i != end; ++i)
+        for (; isPublished (next); ++next)
         {
-            auto& entry = entries[(size_t) (i % CAPACITY)];
+            auto& entry = slotOf (next).entry;
             apply (entry, ! entry.stop && now - entry.stamp > maxWaitMicroseconds);
             entry.voice = Voice {};
         }
 
-        taken.store (end, std::memory_order_release);
+        taken.store (next, std::memory_order_release);
     }
 
     /** Entries waiting; exact when neither side runs. Any thread. */
@@ -83,10 +84,25 @@ public:
     void setClock (Clock newClock) noexcept { clock.store (newClock, std::memory_order_relaxed); }
 
 private:
-    Entry& nextFree (bool stop) noexcept;
+    struct Slot
+    {
+        Entry entry;
+        std::atomic<std::uint32_t> published { 0 };   ///< the number of its entry plus 1, once written
+    };
 
-    std::unique_ptr<Entry[]> entries;
-    std::atomic<std::uint32_t> handed { 0 };   ///< written by the producers
-    std::atomic<std::uint32_t> taken { 0 };    ///< written by the consumer
+    /** Claims the next place while fewer than limit entries wait; false when none is left. */
+    bool claim (int limit, std::uint32_t& number) noexcept;
+    void publish (std::uint32_t number, bool stop) noexcept;
+
+    Slot& slotOf (std::uint32_t number) noexcept { return slots[(size_t) (number % CAPACITY)]; }
+
+    bool isPublished (std::uint32_t number) noexcept
+    {
+        return slotOf (number).published.load (std::memory_order_acquire) == number + 1;
+    }
+
+    std::unique_ptr<Slot[]> slots;
+    std::atomic<std::uint32_t> claimed { 0 };  ///< entries claimed by the producers
+    std::atomic<std::uint32_t> taken { 0 };    ///< entries the consumer is done with
     std::atomic<Clock> clock { &steadyMicroseconds };
 };

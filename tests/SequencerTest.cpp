@@ -1,7 +1,9 @@
 #include "PadSamples.h"
 #include "ProcessorFixture.h"
 
+#include <chrono>
 #include <cmath>
+#include <future>
 #include <thread>
 
 namespace
@@ -47,11 +49,24 @@ protected:
 
     Sequencer& sequencer() { return processor->sequencer; }
 
-    /** One sample of stepping, under the lock as the audio callback does it. */
+    /** One sample of stepping, under the lock as the audio callback does it, and as it
+        does, with the triggers held until the lock is let go; they are then handed
+        over as any other thread's are. */
     void step()
     {
-        std::lock_guard<std::mutex> guard (sequencer().lock);
-        sequencer().processSample();
+        std::vector<Core::HeldTrigger> held;
+        held.reserve (Sequencer::MAX_PENDING + velmora::NUM_PADS);
+        processor->holdTriggers (&held);
+
+        {
+            std::lock_guard<std::mutex> guard (sequencer().lock);
+            sequencer().processSample();
+        }
+
+        processor->holdTriggers (nullptr);
+
+        for (const auto& trigger : held)
+            processor->noteOn (processor->getPad (trigger.pad), trigger.velocity, false);
     }
 
     /** Runs samples as the audio callback does while the sequencer plays. */
@@ -613,10 +628,13 @@ TEST_F (SequencerTest, EveryFiredStepSendsAChangeMessage)
     sequencer().turnOn (true);
     ChangeCounter counter (sequencer());
 
+    // Counted under the lock, and sent by the editor's tick.
     runSamples (1);   // step 0, with no cell on
+    processor->announcePendingChanges();
     EXPECT_EQ (counter.delivered(), 1);
 
     runSamples (100);
+    processor->announcePendingChanges();
     EXPECT_EQ (counter.delivered(), 1);
 }
 
@@ -696,6 +714,16 @@ protected:
     size_t voiceCount()
     {
         return (size_t) liveVoices (*processor).size();
+    }
+
+    /** The sequencer follows a host that plays at 120 bpm from this position. */
+    void followAPlayingHost (double ppq)
+    {
+        sequencer().setHostSync (true);
+        processor->setPlayHead (&host);
+        host.info.setIsPlaying (true);
+        host.info.setBpm (120.0);
+        host.info.setPpqPosition (ppq);
     }
 
     /** One block of the audio callback. */
@@ -786,13 +814,7 @@ TEST_F (SequencerVoicesTest, StoppingFadesEverythingThatSounds)
 TEST_F (SequencerVoicesTest, HostStartAtQuarterSeventeenPointThreeSoundsStepFiveAtOnce)
 {
     sequencer().setNote (5, 2, cellOn());
-    sequencer().setHostSync (true);
-    processor->setPlayHead (&host);
-
-    host.info.setIsPlaying (true);
-    host.info.setBpm (120.0);
-    host.info.setPpqPosition (17.3);
-
+    followAPlayingHost (17.3);
     runBlock (1);
     EXPECT_TRUE (sequencer().on.load());
     EXPECT_EQ (voiceCount(), 1u);
@@ -830,5 +852,67 @@ TEST_F (SequencerVoicesTest, HostStopTurnsTheSyncedSequencerOffAndFadesItsVoices
     host.info.setIsPlaying (false);
     runBlock (64);
     EXPECT_TRUE (sequencer().on.load());
+    processor->setPlayHead (nullptr);
+}
+
+TEST_F (SequencerVoicesTest, AStopWhileAnotherThreadHoldsTheVoiceLockNeverHoldsUpTheCallback)
+{
+    // Following the host, the callback takes the sequencer's lock in every block.
+    followAPlayingHost (0.0);
+    runBlock (64);
+    ASSERT_TRUE (sequencer().on.load());
+
+    processor->noteOn (processor->getPad (0), 100, false);
+
+    // The builder, a pad's thread or a trigger holds voiceLock and is preempted there.
+    // However the case ends, the lock is let go before the other threads are joined,
+    // so that it fails rather than hangs.
+    std::unique_lock<std::mutex> voiceLock (processor->voiceLock);
+    std::thread stopper, audio;
+
+    struct LetGoAndJoin
+    {
+        std::unique_lock<std::mutex>& lock;
+        std::thread& first;
+        std::thread& second;
+
+        ~LetGoAndJoin()
+        {
+            if (lock.owns_lock())
+                lock.unlock();
+
+            for (auto* thread : { &first, &second })
+                if (thread->joinable())
+                    thread->join();
+        }
+    } letGoAndJoin { voiceLock, stopper, audio };
+
+    const auto bound = std::chrono::seconds (10);
+    std::promise<void> stopReturned, blockReturned;
+    auto stopDone = stopReturned.get_future();
+    auto blockDone = blockReturned.get_future();
+
+    stopper = std::thread ([&] { sequencer().turnOff(); stopReturned.set_value(); });
+
+    // The stop has begun: the sequencer is off, its fade perhaps still on the way.
+    const auto deadline = std::chrono::steady_clock::now() + bound;
+
+    while (sequencer().on.load() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
+
+    ASSERT_FALSE (sequencer().on.load());
+
+    audio = std::thread ([&] { runBlock (64); blockReturned.set_value(); });
+
+    EXPECT_TRUE (blockDone.wait_for (bound) == std::future_status::ready) << "the block waited for voiceLock";
+    EXPECT_TRUE (stopDone.wait_for (bound) == std::future_status::ready) << "the stop waited for voiceLock";
+
+    voiceLock.unlock();
+    audio.join();
+    stopper.join();
+
+    // The hit handed over before the stop fades.
+    ASSERT_EQ (processor->voices.size(), 1);
+    EXPECT_TRUE (processor->voices[0].fadingOut);
     processor->setPlayHead (nullptr);
 }

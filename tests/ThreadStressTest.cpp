@@ -14,8 +14,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <thread>
 
 namespace
@@ -238,6 +240,87 @@ TEST (PadEnvelopeRace, AReaderNeverSeesPointsOfTwoWrites)
     secondReader.join();
 
     EXPECT_EQ (mixed.load(), 0) << "reads that mix two writes";
+}
+
+TEST (TriggerHandOverRace, EntriesFromSeveralThreadsArriveOnceEachInTheirThreadsOrder)
+{
+    // Two threads hand triggers over and a third hands stops, with no lock between
+    // them, while the taker takes: every trigger arrives once, and each thread's in the
+    // order it handed them over. A trigger that finds the queue full is tried again,
+    // up to a bound, so that a queue that loses places fails the case instead of
+    // hanging it.
+    constexpr int PER_THREAD = 20000;
+    TriggerHandOver handOver;
+    std::atomic<int> producing { 2 };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (20);
+
+    const auto handOverInTime = [&] (int thread, int k)
+    {
+        for (;;)
+        {
+            Voice voice;
+            voice.bus = thread;
+            voice.position = k;
+
+            if (handOver.handOverTrigger (std::move (voice)))
+                return true;
+
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+
+            std::this_thread::yield();
+        }
+    };
+
+    const auto produce = [&] (int thread)
+    {
+        for (int k = 0; k < PER_THREAD; ++k)
+            if (! handOverInTime (thread, k))
+                break;
+
+        --producing;
+    };
+
+    std::thread first (produce, 0), second (produce, 1);
+    std::thread stopper ([&]
+    {
+        do
+            handOver.handOverStop();
+        while (producing.load() > 0);
+    });
+
+    int next[2] = { 0, 0 };
+    int outOfOrder = 0, stops = 0;
+
+    const auto takeAll = [&]
+    {
+        handOver.take (std::numeric_limits<std::int64_t>::max(), [&] (TriggerHandOver::Entry& entry, bool)
+        {
+            if (entry.stop)
+            {
+                ++stops;
+                return;
+            }
+
+            auto& expected = next[entry.voice.bus];
+            outOfOrder += entry.voice.position != expected;
+            expected = entry.voice.position + 1;
+        });
+    };
+
+    while (producing.load() > 0)
+        takeAll();
+
+    first.join();
+    second.join();
+    stopper.join();
+    takeAll();
+
+    EXPECT_EQ (next[0], PER_THREAD);
+    EXPECT_EQ (next[1], PER_THREAD);
+    EXPECT_EQ (outOfOrder, 0);
+    EXPECT_GT (stops, 0);
+    EXPECT_EQ (handOver.waiting(), 0);
 }
 
 TEST_F (ThreadStress, TriggersAndStopsFromSeveralThreadsRaceTheCallbackWhileSamplesFlipAndBuild)

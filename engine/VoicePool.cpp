@@ -1,6 +1,8 @@
 #include "VoicePool.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstring>
 
 namespace
@@ -152,6 +154,7 @@ void VoicePool::clear() noexcept
     first = 0;
     count = 0;
     evicting = 0;
+    endsKnown = false;
 }
 
 void VoicePool::beginBlock (const BusPairs& pairs, float* const* channels) noexcept
@@ -196,6 +199,8 @@ void VoicePool::fadeFrom (Voice& voice, int offset) noexcept
         voice.fadingOut = true;
     else
         voice.chokeAt = offset;
+
+    noteEarliestEnd (voice);
 }
 
 void VoicePool::addSpare (int offset, int evictionLength) noexcept
@@ -208,24 +213,141 @@ void VoicePool::addSpare (int offset, int evictionLength) noexcept
     voice.evictAt = Voice::NONE;
     voice.evictRemaining = 0;
 
+    // A voice that can no longer be heard neither counts toward the cap nor holds a slot.
+    if (mayFindEndedVoice (offset))
+        removeEndedBefore (offset);
+
     if (soundingCount() >= MAX_SOUNDING)
-    {
-        // The oldest voice that still sounds makes room; those already making room come first.
-        auto& oldest = (*this)[evicting];
-        oldest.evicting = true;
-        oldest.evictAt = offset;
-        oldest.evictRemaining = std::max (1, evictionLength);
-        oldest.evictStep = 1.0f / (float) oldest.evictRemaining;
-        ++evicting;
-    }
+        evictOldestSounding (offset, evictionLength);
 
     appendToOrder (spareSlot);
+    noteEarliestEnd (voice);
 
     // Beyond the room for voices that make room, the oldest of them goes at once.
     if (numFree == 0)
         dropOldest (offset);
 
     spareSlot = freeSlots[(size_t) --numFree];
+}
+
+void VoicePool::evictOldestSounding (int offset, int evictionLength) noexcept
+{
+    // Those already making room come first. No voice behind them has ended by offset, or
+    // it would have left just now, so the first of the others still sounds.
+    auto& oldest = (*this)[evicting];
+    oldest.evicting = true;
+    oldest.evictAt = offset;
+    oldest.evictRemaining = std::max (1, evictionLength);
+    oldest.evictStep = 1.0f / (float) oldest.evictRemaining;
+    ++evicting;
+    noteEarliestEnd (oldest);
+}
+
+bool VoicePool::mayFindEndedVoice (int offset) noexcept
+{
+    const bool atTheCap = soundingCount() >= MAX_SOUNDING;
+
+    if (! atTheCap && numFree > 0)
+        return false;
+
+    if (! endsKnown)
+        findEarliestEnds();
+
+    return (atTheCap && offset >= soundingEndsFrom)
+        || (numFree == 0 && offset >= std::min (soundingEndsFrom, evictingEndsFrom));
+}
+
+void VoicePool::removeEndedBefore (int offset) noexcept
+{
+    // Every voice is mixed up to the hit in list order, so each sample before it still
+    // gets its voices in that order; one that ended there adds nothing after it.
+    int kept = 0;
+    int keptEvicting = 0;
+    soundingEndsFrom = Voice::NONE;
+    evictingEndsFrom = Voice::NONE;
+    endsKnown = true;
+
+    for (int i = 0; i < count; ++i)
+    {
+        const auto slot = order[(size_t) (first + i)];
+        auto& voice = slots[slot];
+        renderVoice (voice, offset);
+
+        if (hasEnded (voice))
+        {
+            release (slot);
+            continue;
+        }
+
+        // Removing only shrinks the order: those making room stay the first ones.
+        keptEvicting += voice.evicting ? 1 : 0;
+        order[(size_t) (first + kept++)] = slot;
+        noteEarliestEnd (voice);
+    }
+
+    count = kept;
+    evicting = keptEvicting;
+}
+
+int VoicePool::earliestEnd (const Voice& voice) noexcept
+{
+    const int from = mixedUpTo (voice);
+
+    if (hasEnded (voice))
+        return from;
+
+    std::int64_t end = (std::int64_t) from + (voice.length - voice.position);
+
+    if (voice.evicting)
+        end = std::min (end, (std::int64_t) std::max (from, voice.evictAt) + voice.evictRemaining);
+
+    const int fadeStart = voice.fadingOut ? from : voice.chokeAt;
+
+    if (fadeStart != Voice::NONE)
+        end = std::min (end, (std::int64_t) fadeStart + fadeSamplesBeforeSilence (voice.fadeGain, voice.fadeFactor));
+
+    return (int) std::min (end, (std::int64_t) Voice::NONE);
+}
+
+int VoicePool::fadeSamplesBeforeSilence (float gain, float factor) noexcept
+{
+    if (! (gain > 0.0f) || ! (factor > 0.0f))
+        return 0;
+
+    if (factor >= 1.0f)
+        return Voice::NONE;
+
+    // Each step rounds to the nearest float, at most 2^-24 below the exact product, and
+    // only a product below the smallest normal float, 2^-126, is flushed to zero. So from
+    // a gain of at least 2^e, the gain stays above zero for (126 + e) halvings at the
+    // fastest decay that the rounding allows. One sample less keeps clear of the bound.
+    if (factor != halvingFactor)
+    {
+        halvingFactor = factor;
+        samplesPerHalving = std::log (2.0) / (-std::log ((double) factor) - std::log1p (-std::ldexp (1.0, -24)));
+    }
+
+    const double samples = (126.0 + std::ilogb (gain)) * samplesPerHalving - 1.0;
+    return samples < 0.0 ? 0 : (int) std::min (samples, (double) Voice::NONE / 2);
+}
+
+void VoicePool::noteEarliestEnd (const Voice& voice) noexcept
+{
+    if (! endsKnown)
+        return;
+
+    auto& bound = voice.evicting ? evictingEndsFrom : soundingEndsFrom;
+    bound = std::min (bound, earliestEnd (voice));
+}
+
+void VoicePool::findEarliestEnds() noexcept
+{
+    soundingEndsFrom = Voice::NONE;
+    evictingEndsFrom = Voice::NONE;
+    endsKnown = true;
+
+    for (const auto& voice : *this)
+        noteEarliestEnd (voice);
 }
 
 void VoicePool::render (int numSamples) noexcept
@@ -271,6 +393,7 @@ void VoicePool::render (int numSamples) noexcept
     first = 0;
     count = kept;
     evicting = keptEvicting;
+    endsKnown = false;
     pairOfBus = nullptr;
     pairChannels = nullptr;
 }

@@ -18,15 +18,22 @@
     sample still gets its voices added in list order into a pair that started at +0,
     exactly as if the block were mixed one sample at a time.
 
-    At the cap (MAX_SOUNDING voices that are not making room), the oldest of them makes
-    room: it ramps linearly to zero over evictionLength samples (about 1 ms) and then
-    ends, so that nothing clicks. Up to EVICTION_ROOM voices ramp out at once; a flood
-    beyond that drops the oldest ramping voice at once. Voices that make room always
-    come first in the list, so dropping one never disturbs the order of the sums: the
-    oldest is mixed up to the drop there and then, as the first addend of every sample
-    it plays in. A voice leaves when its sample is used up, when its ramp ends, or when
-    its fade has reached exactly zero (from then on it would add only zeros, which
-    change no bit of a sum that started at +0).
+    At the cap (MAX_SOUNDING voices that are not making room and can still be heard at
+    the hit), the oldest of them makes room: it ramps linearly to zero over
+    evictionLength samples (about 1 ms) and then ends, so that nothing clicks. Up to
+    EVICTION_ROOM voices ramp out at once; a flood beyond that drops the oldest ramping
+    voice at once. Voices that make room always come first in the list, so dropping one
+    never disturbs the order of the sums: the oldest is mixed up to the drop there and
+    then, as the first addend of every sample it plays in. A voice ends when its sample
+    is used up, when its ramp ends, or when its fade has reached exactly zero (from then
+    on it would add only zeros, which change no bit of a sum that started at +0).
+
+    A voice that ended keeps its place until render, unless a hit needs it: when the
+    list is at the cap or out of slots and a voice may have ended before the hit, every
+    voice is mixed up to the hit, in list order, and those that ended leave there. So a
+    voice that can no longer be heard never pushes out one that can, and what is heard
+    does not depend on how the host cuts its blocks. Whether one may have ended is known
+    from a bound kept per block, so a hit at the cap costs no walk through the list.
 
     Nothing here allocates, locks or frees: the slots are made at construction, a voice
     that ends lets go of its holds (the pads keep their samples until the message
@@ -81,7 +88,8 @@ public:
     Iterator<const VoicePool, const Voice> begin() const noexcept        { return { *this, 0 }; }
     Iterator<const VoicePool, const Voice> end() const noexcept          { return { *this, count }; }
 
-    /** Voices that are not making room, and those that are. */
+    /** Voices that are not making room, and those that are. Within a block, until
+        render, the first also counts voices that have ended since its start. */
     int soundingCount() const noexcept          { return count - evicting; }
     int evictingCount() const noexcept          { return evicting; }
 
@@ -112,7 +120,8 @@ public:
     void fadeAll (int offset) noexcept;
 
     /** The voice built in the spare slot starts at offset, as the newest. At the cap the
-        oldest sounding voice makes room, ramping out over evictionLength samples. */
+        oldest voice still heard at offset makes room, ramping out over evictionLength
+        samples. Hits come in the order of their offsets. */
     void addSpare (int offset, int evictionLength) noexcept;
 
     /** Mixes every voice once up to numSamples, removes those that ended, and leaves
@@ -163,7 +172,29 @@ private:
     void appendToOrder (int slot) noexcept;
     void dropOldest (int offset) noexcept;
     void resetForNextBlock (Voice& voice) noexcept;
-    static void fadeFrom (Voice& voice, int offset) noexcept;
+    void fadeFrom (Voice& voice, int offset) noexcept;
+
+    /** The oldest voice not making room starts to make room at offset. */
+    void evictOldestSounding (int offset, int evictionLength) noexcept;
+
+    /** True when a voice may have ended before offset that, if it has, would change what
+        the hit does: one that counts toward the cap while the list is at it, or any
+        while no slot is free. */
+    bool mayFindEndedVoice (int offset) noexcept;
+
+    /** Every voice mixed up to offset in list order; those that have ended there leave. */
+    void removeEndedBefore (int offset) noexcept;
+
+    /** Where in the block the voice may first have ended: not before this sample. */
+    int earliestEnd (const Voice& voice) noexcept;
+
+    /** How many samples a fade from gain, at factor per sample, takes at least before
+        its gain can be exactly zero (the callback flushes denormals to zero). */
+    int fadeSamplesBeforeSilence (float gain, float factor) noexcept;
+
+    /** The voice's earliest end taken into the block's bound for its kind. */
+    void noteEarliestEnd (const Voice& voice) noexcept;
+    void findEarliestEnds() noexcept;
 
     // One spare beyond CAPACITY, so that a voice is always built in place.
     std::unique_ptr<Voice[]> slots;
@@ -174,6 +205,17 @@ private:
     int evicting = 0;       ///< of the list's voices, those making room: always its first ones
     int numFree = 0;
     int spareSlot = 0;
+
+    // For the block being made, while endsKnown: no voice not making room, nor one
+    // making room, has ended before these samples. Found at the first hit that asks.
+    bool endsKnown = false;
+    int soundingEndsFrom = 0;
+    int evictingEndsFrom = 0;
+
+    // The last fade factor seen, and the fewest samples in which its fade halves, the
+    // rounding of each step included.
+    float halvingFactor = 0.0f;
+    double samplesPerHalving = 0.0;
 
     const BusPairs* pairOfBus = nullptr;
     float* const* pairChannels = nullptr;

@@ -663,6 +663,63 @@ TEST_F (Playback, AChokedVoiceLeavesWhenItsFadeIsExactlyZeroAndNotBefore)
     EXPECT_TRUE (sameBits (heard, expected));
 }
 
+TEST_F (Playback, AtTheCapAVoiceWhoseFadeIsExactlyZeroLeavesRoomMidBlock)
+{
+    // Pad 1 (bus 3) as the oldest, 253 hits of pad 2, and pad 3 cut by pad 4 (group 1)
+    // at sample choke: the list is full. All four last far longer than the case.
+    PadSamples::makeLive (pad (0), std::vector<float> (40000, 0.5f));
+    PadSamples::makeLive (pad (1), std::vector<float> (40000, 0.25f));
+    PadSamples::makeLive (pad (2), std::vector<float> (40000, 0.1f));
+    PadSamples::makeLive (pad (3), std::vector<float> (40000, 0.1f));
+    pad (0).setBus (3);
+    setParameter (Parameters::PAD3_CHOKE, 1.0f);
+    setParameter (Parameters::PAD4_CHOKE, 1.0f);
+
+    // How many faded samples it takes until pad 3's gain is exactly zero, in the
+    // callback's floating-point mode; the choke puts that in the middle of a block.
+    const float fadeFactor = (float) std::exp (-1.0 / (44100.0 * 0.003));
+    int zeroAfter = 0;
+    {
+        const juce::ScopedNoDenormals noDenormals;
+
+        for (float gain = 1.0f; gain != 0.0f; gain *= fadeFactor)
+            ++zeroAfter;
+    }
+
+    const int choke = ((BLOCK / 2 - zeroAfter) % BLOCK + BLOCK) % BLOCK;
+    ASSERT_GT (choke, 0);
+    const int silentFrom = choke + zeroAfter;   // its gain has reached zero before this sample
+    const float level = 0.5f * std::cos (panAngle (0));
+    const int ramp = (int) (44100.0 * 0.001);
+
+    // One sample before, pad 3 still counts and pad 1 makes room; from there on, not.
+    for (const int hitAt : { silentFrom - 1, silentFrom })
+    {
+        juce::MidiBuffer full;
+        full.addEvent (noteOn (36), 0);
+
+        for (int k = 0; k < Core::MAX_VOICES - 3; ++k)
+            full.addEvent (noteOn (37), 0);
+
+        full.addEvent (noteOn (38), 0);
+        full.addEvent (noteOn (39), choke);
+
+        const int hitBlock = hitAt / BLOCK;
+        auto oneMore = notes ({ { noteOn (37), hitAt % BLOCK } });
+        std::vector<float> left;
+
+        for (int b = 0; b <= hitBlock; ++b)
+            left = PadSamples::channel (b == 0 ? process (full) : b == hitBlock ? process (oneMore) : process(), 6);
+
+        const int at = hitAt % BLOCK;
+        const bool evicted = hitAt < silentFrom;
+        EXPECT_EQ (left[(size_t) at - 1], level) << hitAt;
+        EXPECT_EQ (left[(size_t) (at + ramp)], evicted ? 0.0f : level) << hitAt;
+        EXPECT_EQ (left[(size_t) BLOCK - 1], evicted ? 0.0f : level) << hitAt;
+        processor->voices.clear();
+    }
+}
+
 namespace
 {
     /** The hand-over's clock, which the tests move by hand. */

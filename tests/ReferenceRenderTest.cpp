@@ -56,6 +56,8 @@ namespace
         { "BuiltAndSelfRenderedTogetherAt48k", 0x791ffafa15616c6eull },
         { "HostAutomationAt44k", 0x4bac5d787a46f2b3ull },
         { "VoiceCapAt44k", 0xf24ee0f1c371a06dull },
+        { "VoiceCapAfterAnEndInTheBlockAt44k", 0x58ad1a5e46b355b9ull },
+        { "VoiceCapFloodAt44k", 0x2e9fbd9fa9540fc2ull },
         { "SequencerWithRepeatsAndSwingAt44k", 0x251f0dfe99941554ull },
         { "SequencerEighthsFullSwingAt96k", 0xb2448fd1397167f9ull },
         { "SequencerFollowingTheHostAt48k", 0x272b5527c9f5fc7cull },
@@ -263,6 +265,60 @@ namespace
         return hits;
     }
 
+    /** Pads 1 to 3 steady: 40000 samples at 0.5 (heard on bus 3), 40000 at 0.25, and
+        600 at 0.1. */
+    void steadyKit (Rig& rig)
+    {
+        PadSamples::makeLive (rig.pad (0), std::vector<float> (40000, 0.5f));
+        PadSamples::makeLive (rig.pad (1), std::vector<float> (40000, 0.25f));
+        PadSamples::makeLive (rig.pad (2), std::vector<float> (600, 0.1f));
+        rig.pad (0).setBus (3);
+    }
+
+    /** The list full at sample 0 (pad 1's hit first, pad 3's short one last), and one hit
+        more at 812, after pad 3's voice has ended at 600. */
+    std::vector<Hit> fullListThenOneMore()
+    {
+        std::vector<Hit> hits { { 0, 36, 127 } };
+
+        for (int k = 0; k < 254; ++k)
+            hits.push_back ({ 0, 37, 127 });
+
+        hits.push_back ({ 0, 38, 127 });
+        hits.push_back ({ 812, 37, 127 });
+        return hits;
+    }
+
+    /** The choke kit with pads 4 and 8 trimmed short, so that their voices end while
+        others play on. */
+    void chokeKitWithShortPads (Rig& rig)
+    {
+        chokeKit (rig);
+        rig.pad (3).setEnvelope (Pad::SAMPLE_END, 0.05f);
+        rig.pad (7).setEnvelope (Pad::SAMPLE_END, 0.02f);
+    }
+
+    /** Hits every four samples or so for half the case, far over the cap, with two bursts
+        of 150 at one sample and a run of 200 at every sample: voices end, are cut and make
+        room in the middle of blocks, and the slots run out, with and without voices that
+        ended still holding some. */
+    std::vector<Hit> floodHits()
+    {
+        std::vector<Hit> hits;
+
+        for (int k = 0; k < 1500; ++k)
+            hits.push_back ({ 4 * k + k % 3, 36 + (k * 3) % 8, 30 + (k * 7) % 98 });
+
+        for (int sample : { 2000, 4711 })
+            for (int k = 0; k < 150; ++k)
+                hits.push_back ({ sample, 36 + k % 8, 100 });
+
+        for (int k = 0; k < 200; ++k)
+            hits.push_back ({ 5200 + k, 36 + k % 8, 90 });
+
+        return hits;
+    }
+
     /** Cells on about two pads in seven, with note repeats of every count, rate and
         velocity form. */
     void patternWithRepeats (Sequencer& sequencer, int numSteps)
@@ -422,6 +478,18 @@ namespace
                   return hits;
               },
               {} },
+
+            // At the cap only voices that can still be heard at a hit count: the one that
+            // ended earlier in the block leaves room, so pad 1's voice, the oldest, plays
+            // on (as the engine before the voice pool played it, which removed ended voices
+            // as it went; recorded there). What is heard at the cap does not depend on how
+            // the host cuts the blocks.
+            { "VoiceCapAfterAnEndInTheBlockAt44k", 44100.0, { 512 }, 2048, P::SelfRendered, steadyKit, fullListThenOneMore, {} },
+            { "VoiceCapAfterAnEndInTheBlockAt44kInSingleSamples", 44100.0, { 1 }, 2048, P::SelfRendered, steadyKit,
+              fullListThenOneMore, {}, "VoiceCapAfterAnEndInTheBlockAt44k" },
+            { "VoiceCapFloodAt44k", 44100.0, { 512 }, 12000, P::SelfRendered, chokeKitWithShortPads, floodHits, {} },
+            { "VoiceCapFloodAt44kInSingleSamples", 44100.0, { 1 }, 12000, P::SelfRendered, chokeKitWithShortPads, floodHits, {}, "VoiceCapFloodAt44k" },
+            { "VoiceCapFloodAt44kInOddBlocks", 44100.0, oddBlocks, 12000, P::SelfRendered, chokeKitWithShortPads, floodHits, {}, "VoiceCapFloodAt44k" },
 
             // The sequencer at its own tempo: note repeats of every kind, swing, choke,
             // MIDI hits on top, and a stop that fades everything.

@@ -122,7 +122,8 @@ public:
                                                  bool toPresetFile, bool asNew, bool* presetWritten = nullptr);
 
     /** The kit document alone, as a preset file or as the plug-in state holds it;
-        nothing is written and the modified flag is left alone. */
+        nothing is written and the modified flag is left alone. It holds only finite
+        numbers: a parameter that holds NaN is written as its default. */
     std::unique_ptr<juce::XmlElement> createStateXml (Core& core, juce::AudioProcessorValueTreeState& tree,
                                                       bool forPresetFile);
 
@@ -131,7 +132,8 @@ public:
 
     /** Restores parameters, current preset, pads and pattern from a kit document.
         Returns false, and changes nothing, for a root that is no kit ("Velmora")
-        or holds no element at all. */
+        or holds no element at all. A parameter value that is NaN or no number gives
+        the parameter its default; one beyond the range gives the range's end. */
     bool loadState (const juce::XmlElement& root, Core& core, juce::AudioProcessorValueTreeState& tree);
 
     /** Restores one pad from its "Pad" element; values that cannot be used keep the
@@ -146,7 +148,10 @@ public:
     //==============================================================================
     // Presets and favourites (message thread)
 
-    /** Rebuilds the user preset list; with all, also the factory, favourite and category lists. */
+    /** Rebuilds the user preset list; with all, also the factory, favourite and category
+        lists. A file unchanged since any instance of the process last read it is not
+        parsed again (PresetCache); this program's own preset writes and deletes drop
+        the file's entry there. */
     void refreshPresets (bool all);
 
     /** Loads a preset and makes it current; a file that does not parse changes nothing. */
@@ -225,7 +230,7 @@ public:
     std::mutex libraryLock;
 
     std::atomic<bool> hostPlaying { false };
-    std::atomic<double> bpm { 120.0 };
+    std::atomic<double> bpm { 120.0 }; ///< the host's last tempo that can be played: finite, above 0
     std::atomic<double> sampleRate { 44100.0 };
 
     // The editor's view state, kept here so that a new editor opens as the last one was left.

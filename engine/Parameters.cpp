@@ -126,7 +126,6 @@ namespace
     const juce::String ENVELOPE_TAG = "Envelope";
     const juce::String SEQUENCER_TAG = "Sequencer";
     const juce::String NOTE_TAG = "Note";
-    const juce::Identifier PARAM_TAG = "PARAM";
     const juce::Identifier PARAM_ID = "id";
     const juce::Identifier PARAM_VALUE = "value";
     const juce::String PRESET_EXTENSION = ".velmora";
@@ -326,13 +325,15 @@ namespace
         return parameter.convertFrom0to1 (parameter.getDefaultValue());
     }
 
-    /** Calls back with each stored value of a parameter of the tree, and the parameter. */
+    /** Calls back with each stored value of a parameter of the tree, and the parameter.
+        The framework takes any child with a parameter's identifier as its entry, whatever
+        its tag, so every such child is visited. */
     template <typename Visit>
     void forEachParameterValue (juce::ValueTree& state, juce::AudioProcessorValueTreeState& tree, Visit&& visit)
     {
         for (auto child : state)
         {
-            if (! child.hasType (PARAM_TAG) || ! child.hasProperty (PARAM_VALUE))
+            if (! child.hasProperty (PARAM_VALUE))
                 continue;
 
             if (auto* parameter = tree.getParameter (child.getProperty (PARAM_ID).toString()))

@@ -1,7 +1,7 @@
 // Feeds each input to the readers of stored data as a host or a file would give it:
 // as a plug-in state block, and as the text of a preset or sample document. Whatever
-// was loaded must then save again. One processor lives for the whole run, so inputs
-// also meet the kit that the inputs before them left.
+// was loaded must then save again, with finite numbers only. One processor lives for
+// the whole run, so inputs also meet the kit that the inputs before them left.
 //
 // Usage (in a temporary home, as tests/run-isolated.sh makes one):
 //   state_fuzzer [libFuzzer options] [corpus folders]
@@ -10,6 +10,7 @@
 #include "engine/PluginProcessor.h"
 #include "engine/StateCoding.h"
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -32,6 +33,33 @@ namespace
 
         const juce::File home (root);
         return velmora::USER_DIRECTORY.isAChildOf (home) && velmora::COMMON_DIRECTORY.isAChildOf (home);
+    }
+
+    bool isFiniteNumber (const juce::String& text)
+    {
+        const auto number = StateCoding::leadingNumber (text);
+        return number.has_value() && std::isfinite (*number);
+    }
+
+    /** Whatever was loaded, the saved tempo and parameter values are finite numbers.
+        Entries of no parameter, and values left out, are kept as they were stored. */
+    bool savesFiniteNumbers (const juce::XmlElement& saved)
+    {
+        if (! isFiniteNumber (saved.getStringAttribute ("bpm")))
+            return false;
+
+        const juce::StringArray ids (Parameters::PARAM_IDS, Parameters::NUM_PARAMS);
+
+        // The framework takes a child of any tag with a parameter's identifier as its entry.
+        for (auto* value : saved.getChildElement (0)->getChildIterator())
+        {
+            const bool isParameter = ids.contains (value->getStringAttribute ("id"));
+
+            if (isParameter && value->hasAttribute ("value") && ! isFiniteNumber (value->getStringAttribute ("value")))
+                return false;
+        }
+
+        return true;
     }
 }
 
@@ -68,7 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 
     auto saved = processor->parameters.saveState (*processor, processor->apvts, false, false);
 
-    if (saved == nullptr || saved->getNumChildElements() != 10)
+    if (saved == nullptr || saved->getNumChildElements() != 10 || ! savesFiniteNumbers (*saved))
         std::abort();
 
     // Undo snapshots would only make the heap grow from input to input.

@@ -474,7 +474,7 @@ namespace
 
         for (auto* child : root.getChildIterator())
             for (auto* grandchild : child->getChildIterator())
-                if (grandchild->hasTagName ("PARAM") || grandchild->hasTagName ("Envelope"))
+                if (grandchild->hasAttribute ("value"))
                     numbers.add (grandchild->getStringAttribute ("value"));
 
         return numbers;
@@ -528,6 +528,9 @@ TEST_F (HostileInput, StoredParameterValuesThatAreNoNumberGiveTheDefaultAndInfin
         {
             for (auto* parameter : r.getChildByName ("Parameters")->getChildIterator())
                 parameter->setAttribute ("value", c.text);
+
+            // The framework takes an entry of any tag with a parameter's identifier.
+            r.getChildByName ("Parameters")->getChildElement (0)->setTagName ("Other");
         });
 
         for (int way = 0; way < 2; ++way)

@@ -21,7 +21,9 @@ class Pad;
     take too, and the sample browser while it copies the entries. hostPlaying, bpm
     and sampleRate are written by the audio thread or the host's preparation call and
     read anywhere; dirty is written from any thread. The audio thread reads the
-    current preset's tempo (an atomic Tempo) and nothing else of it.
+    current preset's tempo (an atomic Tempo) and nothing else of it. A host may build
+    the processor, and so scan the presets, on any thread: the scans share what they
+    parsed through PresetCache, which takes its own lock.
 
     Everything stored outside (host states, preset and sample files) is read
     leniently and defensively: a value that cannot be used keeps the one in place.

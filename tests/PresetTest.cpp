@@ -516,10 +516,16 @@ TEST_F (Presets, ASecondInstanceParsesNoUnchangedFileAgainAndListsTheSameRecords
     velmora::FAVORITE_FILE.replaceWithText (sep ("Drums", "Punchy.velmora"));
     startAgain();
 
+    expected.favorites.clear();
+
     for (auto& preset : expected.factory)
+    {
         preset.isFavorite = preset.file == sep ("Drums", "Punchy.velmora");
 
-    expected.favorites = { *factoryPreset (sep ("Drums", "Punchy.velmora")) };
+        if (preset.isFavorite)
+            expected.favorites.push_back (preset);
+    }
+
     expectSameLists (expected, listsOf (parameters()));
     EXPECT_EQ (factoryPreset (sep ("Drums", "Punchy.velmora"))->name, "Punchy");
 }

@@ -341,6 +341,26 @@ namespace
         }
     }
 
+    /** The framework reads the first of an entry's "value" attributes and its writer
+        keeps the last: an entry stored with more than one keeps the first alone. */
+    void keepFirstValueOnly (juce::ValueTree& entry)
+    {
+        int values = 0;
+
+        for (int i = 0; i < entry.getNumProperties(); ++i)
+            values += entry.getPropertyName (i) == PARAM_VALUE ? 1 : 0;
+
+        if (values < 2)
+            return;
+
+        const auto first = entry.getProperty (PARAM_VALUE);
+
+        while (entry.hasProperty (PARAM_VALUE))
+            entry.removeProperty (PARAM_VALUE, nullptr);
+
+        entry.setProperty (PARAM_VALUE, first, nullptr);
+    }
+
     /** A stored value that is NaN, or no number at all, becomes the parameter's default:
         the framework would make NaN the value and read any other text as 0 (Master
         Volume 0 silences the kit). Infinities and numbers out of range stay for the
@@ -349,6 +369,8 @@ namespace
     {
         forEachParameterValue (state, tree, [] (juce::ValueTree& value, const juce::RangedAudioParameter& parameter)
         {
+            keepFirstValueOnly (value);
+
             if (! StateCoding::leadingNumber (value.getProperty (PARAM_VALUE).toString()).has_value())
                 value.setProperty (PARAM_VALUE, plainDefault (parameter), nullptr);
         });

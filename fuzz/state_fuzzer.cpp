@@ -11,9 +11,11 @@
 #include "engine/StateCoding.h"
 
 #include <cmath>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 
 extern "C" int LLVMFuzzerInitialize (int* argc, char*** argv);
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size);
@@ -75,7 +77,21 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
     // The message manager receives the change messages that loading sends. Both live
     // until the process ends: the framework's own statics go first at exit.
     framework = new juce::ScopedJuceInitialiser_GUI();
+
+    // The processor installs the program's crash log, which ends the process at once:
+    // the sanitizers' handlers go back, and libFuzzer, which installs its own after this
+    // call, then reports a failed check or a crash and keeps the input.
+    constexpr int SIGNALS[] = { SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGSEGV, SIGSYS };
+    struct sigaction before[std::size (SIGNALS)] = {};
+
+    for (size_t i = 0; i < std::size (SIGNALS); ++i)
+        sigaction (SIGNALS[i], nullptr, &before[i]);
+
     processor = new VelmoraAudioProcessor();
+
+    for (size_t i = 0; i < std::size (SIGNALS); ++i)
+        sigaction (SIGNALS[i], &before[i], nullptr);
+
     return 0;
 }
 
@@ -96,8 +112,14 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 
     auto saved = processor->parameters.saveState (*processor, processor->apvts, false, false);
 
-    if (saved == nullptr || saved->getNumChildElements() != 10 || ! savesFiniteNumbers (*saved))
+    if (saved == nullptr || saved->getNumChildElements() != 10)
         std::abort();
+
+    if (! savesFiniteNumbers (*saved))
+    {
+        std::fprintf (stderr, "state_fuzzer: the save holds a tempo or parameter value that is no finite number\n");
+        std::abort();
+    }
 
     // Undo snapshots would only make the heap grow from input to input.
     for (int i = 0; i < velmora::NUM_PADS; ++i)

@@ -561,6 +561,15 @@ TEST_F (HostileInput, StoredParameterValuesThatAreNoNumberGiveTheDefaultAndInfin
         }
     }
 
+    // The framework reads the first of two values and its writer keeps the last.
+    const auto twice = otherState->toString().replace ("<PARAM id=\"MASTER_VOLUME\" value=\"",
+                                                       "<PARAM id=\"MASTER_VOLUME\" value=\"1.5\" value=\"");
+    ASSERT_NE (twice, otherState->toString());
+    restore (*processor, blockOf (*juce::parseXML (twice)));
+    const auto savedOnce = processor->parameters.saveState (*processor, processor->apvts, false, false);
+    EXPECT_EQ (processor->getParam (Parameters::MASTER_VOLUME)->load(), 1.5f);
+    EXPECT_EQ (storedValue (*savedOnce, "MASTER_VOLUME"), "1.5");
+
     // A host may set NaN through the parameters themselves: the save holds the defaults.
     for (int id = 0; id < Parameters::NUM_PARAMS; ++id)
         processor->getParameter ((Parameters::ParamID) id)->setValueNotifyingHost (std::numeric_limits<float>::quiet_NaN());

@@ -17,7 +17,7 @@
     instance costs far more than the instance itself.
 
     One entry per path holds the file's stat (device, inode, size and modification time
-    to the nanosecond; the framework's time has whole seconds) and only what the lists
+    to the nanosecond, where the framework's has whole seconds) and only what the lists
     need of the parse: the root's name and tempo, or that the file is no kit or does not
     parse, so that a bad file is not parsed again either. A path whose stat differs is
     parsed again. The stat follows symbolic links, as the scans do.
@@ -48,16 +48,12 @@ public:
     std::vector<std::pair<juce::File, Kit>> kitsAmong (const juce::File& folder, const juce::Array<juce::File>& listed,
                                                        KitParser parseKit);
 
-    /** The kit a file holds, from the cache while its stat is unchanged; empty for a file
-        that is no kit, does not parse or cannot be read. */
-    std::optional<Kit> read (const juce::File& file, KitParser parseKit);
-
     /** Drops a file's entry: after this program wrote or deleted it, its stat alone may
         not tell, since a freed inode is reused at once and file times come from a
         coarse clock. */
     void forget (const juce::File& file);
 
-    /** Drops every entry. */
+    /** Drops every entry, as a new process starts (the tests, before each case). */
     void clear();
 
 private:
@@ -71,6 +67,10 @@ private:
 
         bool describes (const struct stat& status) const noexcept;
     };
+
+    /** The kit a file holds, from the cache while its stat is unchanged; empty for a file
+        that is no kit, does not parse or cannot be read. */
+    std::optional<Kit> read (const juce::File& file, KitParser parseKit);
 
     static std::optional<Kit> parse (const juce::File& file, KitParser parseKit);
     void dropUnlisted (const juce::File& folder, const juce::Array<juce::File>& listed);

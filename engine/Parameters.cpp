@@ -5,6 +5,7 @@
 #include "FileClaim.h"
 #include "Finite.h"
 #include "Pad.h"
+#include "PresetCache.h"
 #include "StateCoding.h"
 
 #include <juce_cryptography/juce_cryptography.h>
@@ -125,6 +126,8 @@ namespace
     const juce::String ENVELOPE_TAG = "Envelope";
     const juce::String SEQUENCER_TAG = "Sequencer";
     const juce::String NOTE_TAG = "Note";
+    const juce::Identifier PARAM_ID = "id";
+    const juce::Identifier PARAM_VALUE = "value";
     const juce::String PRESET_EXTENSION = ".velmora";
     const juce::String SAMPLE_EXTENSION = ".sample";
 
@@ -290,14 +293,14 @@ namespace
         return true;
     }
 
-    Parameters::Preset presetRecord (const juce::XmlElement& root, const juce::File& file,
+    Parameters::Preset presetRecord (const PresetCache::Kit& kit, const juce::File& file,
                                      const juce::File& folder, bool isFactory)
     {
         Parameters::Preset preset;
-        preset.name = root.getStringAttribute ("name");
+        preset.name = kit.name;
         preset.file = file.getRelativePathFrom (folder);
         preset.date = localDate (file);
-        preset.bpm = StateCoding::intAttribute (root, "bpm");
+        preset.bpm = kit.bpm;
         preset.isFactory = isFactory;
         preset.isFavorite = false;
         return preset;
@@ -307,6 +310,86 @@ namespace
     {
         auto root = StateCoding::parseFile (file);
         return root != nullptr && root->hasTagName (ROOT_TAG) ? std::move (root) : nullptr;
+    }
+
+    /** The kits among a preset folder's files, in the order the file system lists them. */
+    std::vector<std::pair<juce::File, PresetCache::Kit>> presetKitsIn (const juce::File& folder)
+    {
+        const auto files = folder.findChildFiles (SEARCH_FILES, true, "*" + PRESET_EXTENSION,
+                                                  juce::File::FollowSymlinks::noCycles);
+        return PresetCache::shared().kitsAmong (folder, files, parseKit);
+    }
+
+    float plainDefault (const juce::RangedAudioParameter& parameter)
+    {
+        return parameter.convertFrom0to1 (parameter.getDefaultValue());
+    }
+
+    /** Calls back with each stored value of a parameter of the tree, and the parameter.
+        The framework takes any child with a parameter's identifier as its entry, whatever
+        its tag, so every such child is visited. */
+    template <typename Visit>
+    void forEachParameterValue (juce::ValueTree& state, juce::AudioProcessorValueTreeState& tree, Visit&& visit)
+    {
+        for (auto child : state)
+        {
+            if (! child.hasProperty (PARAM_VALUE))
+                continue;
+
+            if (auto* parameter = tree.getParameter (child.getProperty (PARAM_ID).toString()))
+                visit (child, *parameter);
+        }
+    }
+
+    /** The framework reads the first of an entry's "value" attributes and its writer
+        keeps the last: an entry stored with more than one keeps the first alone. */
+    void keepFirstValueOnly (juce::ValueTree& entry)
+    {
+        int values = 0;
+
+        for (int i = 0; i < entry.getNumProperties(); ++i)
+            values += entry.getPropertyName (i) == PARAM_VALUE ? 1 : 0;
+
+        if (values < 2)
+            return;
+
+        const auto first = entry.getProperty (PARAM_VALUE);
+
+        while (entry.hasProperty (PARAM_VALUE))
+            entry.removeProperty (PARAM_VALUE, nullptr);
+
+        entry.setProperty (PARAM_VALUE, first, nullptr);
+    }
+
+    /** A stored value that is NaN, or no number at all, becomes the parameter's default:
+        the framework would make NaN the value and read any other text as 0 (Master
+        Volume 0 silences the kit). Infinities and numbers out of range stay for the
+        parameter to clamp to its range's ends. */
+    void defaultUnreadableValues (juce::ValueTree& state, juce::AudioProcessorValueTreeState& tree)
+    {
+        forEachParameterValue (state, tree, [] (juce::ValueTree& value, const juce::RangedAudioParameter& parameter)
+        {
+            keepFirstValueOnly (value);
+
+            if (! StateCoding::leadingNumber (value.getProperty (PARAM_VALUE).toString()).has_value())
+                value.setProperty (PARAM_VALUE, plainDefault (parameter), nullptr);
+        });
+    }
+
+    /** Every value that would be saved as no finite number is saved as what the parameter
+        holds, or as its default when that is NaN too (a host may set NaN through the
+        parameter's setter). A stored "1e309" stays in the tree while the parameter already
+        sat at its range's end, and the framework's writer converts a NaN to an integer. */
+    void finiteValuesOnly (juce::ValueTree& state, juce::AudioProcessorValueTreeState& tree)
+    {
+        forEachParameterValue (state, tree, [] (juce::ValueTree& value, const juce::RangedAudioParameter& parameter)
+        {
+            if (std::isfinite ((double) value.getProperty (PARAM_VALUE)))
+                return;
+
+            const float held = parameter.convertFrom0to1 (parameter.getValue());
+            value.setProperty (PARAM_VALUE, std::isfinite (held) ? held : plainDefault (parameter), nullptr);
+        });
     }
 
     std::unique_ptr<juce::XmlElement> createSequencerXml (const Sequencer& sequencer, bool withSync)
@@ -355,7 +438,10 @@ std::unique_ptr<juce::XmlElement> Parameters::createStateXml (Core& core, juce::
         root->setAttribute ("factory", current.isFactory ? 1 : 0);
     }
 
-    if (auto parameterXml = tree.copyState().createXml())
+    auto parameterState = tree.copyState();
+    finiteValuesOnly (parameterState, tree);
+
+    if (auto parameterXml = parameterState.createXml())
         root->addChildElement (parameterXml.release());
 
     for (int i = 0; i < velmora::NUM_PADS; ++i)
@@ -399,6 +485,8 @@ bool Parameters::writePresetFile (const juce::XmlElement& document, bool asNew)
 
     if (written == juce::File())
         return false;
+
+    PresetCache::shared().forget (written);
 
     if (newName)
         current.file = written.getFileName();
@@ -481,6 +569,9 @@ bool Parameters::loadState (const juce::XmlElement& root, Core& core, juce::Audi
     {
         juce::ValueTree restored (stateType);
         restored.copyPropertiesAndChildrenFrom (juce::ValueTree::fromXml (*parameterXml), nullptr);
+
+        // Written in, not removed: a value left out would be saved as no value at all.
+        defaultUnreadableValues (restored, tree);
         tree.replaceState (restored);
     }
 
@@ -615,10 +706,10 @@ void Parameters::refreshPresets (bool all)
 {
     userPresets.clear();
 
-    for (auto& file : velmora::USER_PRESET_DIRECTORY.findChildFiles (SEARCH_FILES, true, "*" + PRESET_EXTENSION,
-                                                                     juce::File::FollowSymlinks::noCycles))
-        if (auto root = parseKit (file))
-            userPresets.push_back (presetRecord (*root, file, velmora::USER_PRESET_DIRECTORY, false));
+    // Names and tempos come from the process's cache; dates and flags are made afresh,
+    // since favourites change without any preset file changing.
+    for (auto& [file, kit] : presetKitsIn (velmora::USER_PRESET_DIRECTORY))
+        userPresets.push_back (presetRecord (kit, file, velmora::USER_PRESET_DIRECTORY, false));
 
     if (! all)
         return;
@@ -631,15 +722,9 @@ void Parameters::refreshPresets (bool all)
     factoryPresets.clear();
     favoritePresets.clear();
 
-    for (auto& file : velmora::FACTORY_PRESET_DIRECTORY.findChildFiles (SEARCH_FILES, true, "*" + PRESET_EXTENSION,
-                                                                        juce::File::FollowSymlinks::noCycles))
+    for (auto& [file, kit] : presetKitsIn (velmora::FACTORY_PRESET_DIRECTORY))
     {
-        auto root = parseKit (file);
-
-        if (root == nullptr)
-            continue;
-
-        factoryPresets.push_back (presetRecord (*root, file, velmora::FACTORY_PRESET_DIRECTORY, true));
+        factoryPresets.push_back (presetRecord (kit, file, velmora::FACTORY_PRESET_DIRECTORY, true));
 
         if (favoriteLines.contains (factoryPresets.back().file, false))
         {
@@ -719,6 +804,7 @@ bool Parameters::deletePreset (const juce::String& file)
     if (target.exists() && ! target.deleteFile())
         return false;
 
+    PresetCache::shared().forget (target);
     userPresets.erase (entry);
     return true;
 }

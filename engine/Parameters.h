@@ -21,7 +21,9 @@ class Pad;
     take too, and the sample browser while it copies the entries. hostPlaying, bpm
     and sampleRate are written by the audio thread or the host's preparation call and
     read anywhere; dirty is written from any thread. The audio thread reads the
-    current preset's tempo (an atomic Tempo) and nothing else of it.
+    current preset's tempo (an atomic Tempo) and nothing else of it. A host may build
+    the processor, and so scan the presets, on any thread: the scans share what they
+    parsed through PresetCache, which takes its own lock.
 
     Everything stored outside (host states, preset and sample files) is read
     leniently and defensively: a value that cannot be used keeps the one in place.
@@ -122,7 +124,8 @@ public:
                                                  bool toPresetFile, bool asNew, bool* presetWritten = nullptr);
 
     /** The kit document alone, as a preset file or as the plug-in state holds it;
-        nothing is written and the modified flag is left alone. */
+        nothing is written and the modified flag is left alone. It holds only finite
+        numbers: a parameter that holds NaN is written as its default. */
     std::unique_ptr<juce::XmlElement> createStateXml (Core& core, juce::AudioProcessorValueTreeState& tree,
                                                       bool forPresetFile);
 
@@ -131,7 +134,8 @@ public:
 
     /** Restores parameters, current preset, pads and pattern from a kit document.
         Returns false, and changes nothing, for a root that is no kit ("Velmora")
-        or holds no element at all. */
+        or holds no element at all. A parameter value that is NaN or no number gives
+        the parameter its default; one beyond the range gives the range's end. */
     bool loadState (const juce::XmlElement& root, Core& core, juce::AudioProcessorValueTreeState& tree);
 
     /** Restores one pad from its "Pad" element; values that cannot be used keep the
@@ -146,7 +150,10 @@ public:
     //==============================================================================
     // Presets and favourites (message thread)
 
-    /** Rebuilds the user preset list; with all, also the factory, favourite and category lists. */
+    /** Rebuilds the user preset list; with all, also the factory, favourite and category
+        lists. A file unchanged since any instance of the process last read it is not
+        parsed again (PresetCache); this program's own preset writes and deletes drop
+        the file's entry there. */
     void refreshPresets (bool all);
 
     /** Loads a preset and makes it current; a file that does not parse changes nothing. */
@@ -225,7 +232,7 @@ public:
     std::mutex libraryLock;
 
     std::atomic<bool> hostPlaying { false };
-    std::atomic<double> bpm { 120.0 };
+    std::atomic<double> bpm { 120.0 }; ///< the host's last tempo that can be played: finite, above 0
     std::atomic<double> sampleRate { 44100.0 };
 
     // The editor's view state, kept here so that a new editor opens as the last one was left.

@@ -222,7 +222,8 @@ bool Sequencer::followHostWith (const juce::AudioPlayHead::PositionInfo& info, b
 {
     auto& parameters = core.parameters;
 
-    if (auto hostTempo = info.getBpm())
+    // A tempo that no beat can follow would time the steps and be saved with the kit.
+    if (auto hostTempo = info.getBpm(); hostTempo && std::isfinite (*hostTempo) && *hostTempo > 0.0)
         parameters.bpm.store (*hostTempo);
 
     const bool playing = info.getIsPlaying() || info.getIsRecording();

@@ -61,6 +61,19 @@ int StateCoding::leadingInt (const juce::String& text)
     return (int) juce::jmin (value, (juce::int64) std::numeric_limits<int>::max());
 }
 
+std::optional<double> StateCoding::leadingNumber (const juce::String& text)
+{
+    const auto start = text.getCharPointer().findEndOfWhitespace();
+    auto end = start;
+    const double value = juce::CharacterFunctions::readDoubleValue (end);
+
+    // The framework's reader leaves the pointer where it was when no number is there.
+    if (end == start || std::isnan (value))
+        return {};
+
+    return value;
+}
+
 int StateCoding::intAttribute (const juce::XmlElement& element, const juce::String& name)
 {
     return leadingInt (element.getStringAttribute (name));

@@ -6,6 +6,7 @@
 #include "FileClaim.h"
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 /**
@@ -24,6 +25,11 @@ public:
     /** The leading decimal integer of a text: optional blanks and sign, then digits;
         0 when there is none. Saturates at the int range instead of overflowing. */
     static int leadingInt (const juce::String& text);
+
+    /** The leading number of a text as the framework reads one (optional blanks and
+        sign, then digits with a fraction and an exponent, or "inf"); empty when the text
+        starts with no number, and for "nan", which is no value a control can take. */
+    static std::optional<double> leadingNumber (const juce::String& text);
 
     /** The leading integer of an attribute; 0 when the attribute is absent. */
     static int intAttribute (const juce::XmlElement& element, const juce::String& name);

@@ -17,7 +17,8 @@ jobs="${VELMORA_JOBS:-$(nproc 2>/dev/null || echo 4)}"
 "$top/scripts/build.sh"
 
 # Fuzzing: a second build with clang's libFuzzer and the address and undefined
-# behaviour sanitizers, seeded with the stored fixtures. A finding is written to
+# behaviour sanitizers, seeded with the stored fixtures (among them kits whose every
+# number is NaN or infinite) and a dictionary of such numbers. A finding is written to
 # $fuzz_build/findings/ and fails the run, after the tests have run too.
 fuzz_status=0
 fuzz_seconds="${VELMORA_FUZZ_SECONDS:-60}"
@@ -33,7 +34,7 @@ if [ "$fuzz_seconds" -gt 0 ]; then
   mkdir -p "$fuzz_build/findings"
   echo "test.sh: fuzzing the state and file readers for ${fuzz_seconds} s (log: $fuzz_build/fuzz.log)"
   "$top/tests/run-isolated.sh" "$fuzz_build/fuzz/state_fuzzer" \
-    -max_total_time="$fuzz_seconds" -timeout=10 -print_final_stats=1 \
+    -max_total_time="$fuzz_seconds" -timeout=10 -print_final_stats=1 -dict="$top/fuzz/state.dict" \
     -artifact_prefix="$fuzz_build/findings/" "$corpus" "$top/tests/data/state" \
     > "$fuzz_build/fuzz.log" 2>&1 || fuzz_status=$?
   rm -rf "$corpus"

@@ -3,7 +3,9 @@
 #include "engine/StateCoding.h"
 #include "TestHome.h"
 
+#include <cmath>
 #include <functional>
+#include <limits>
 
 using namespace statetest;
 
@@ -459,6 +461,131 @@ TEST_F (HostileInput, ValuesThatCannotBeUsedKeepThePresentOnes)
         restore (*processor, blockOf (*mutatedState (c.mutate)));
         c.expect();
         expectUsableKit (*processor, c.name);
+    }
+}
+
+namespace
+{
+    /** Every number that the state stores as text: the parameter values, the tempo and
+        the envelope points. */
+    juce::StringArray storedNumbers (const juce::XmlElement& root)
+    {
+        juce::StringArray numbers { root.getStringAttribute ("bpm") };
+
+        for (auto* child : root.getChildIterator())
+            for (auto* grandchild : child->getChildIterator())
+                if (grandchild->hasAttribute ("value"))
+                    numbers.add (grandchild->getStringAttribute ("value"));
+
+        return numbers;
+    }
+
+    void expectOnlyFiniteNumbers (const juce::XmlElement& root, const juce::String& context)
+    {
+        for (auto& text : storedNumbers (root))
+        {
+            const auto number = StateCoding::leadingNumber (text);
+            EXPECT_TRUE (number.has_value() && std::isfinite (*number)) << context << ": \"" << text << "\"";
+        }
+    }
+
+    juce::String storedValue (const juce::XmlElement& root, const juce::String& id)
+    {
+        for (auto* parameter : root.getChildByName ("Parameters")->getChildIterator())
+            if (parameter->getStringAttribute ("id") == id)
+                return parameter->getStringAttribute ("value");
+
+        return {};
+    }
+}
+
+TEST_F (HostileInput, StoredParameterValuesThatAreNoNumberGiveTheDefaultAndInfinitiesTheRangeEnds)
+{
+    enum class Gives { theDefault, theTop, theBottom };
+    struct Case { const char* text; Gives gives; };
+
+    const Case cases[] = {
+        { "nan", Gives::theDefault }, { "-nan", Gives::theDefault }, { " nan", Gives::theDefault }, { "", Gives::theDefault },
+        { "inf", Gives::theTop }, { "-inf", Gives::theBottom }, { "1e309", Gives::theTop },
+    };
+
+    const auto presetFile = velmora::USER_PRESET_DIRECTORY.getChildFile ("Stored.velmora");
+    Parameters::Preset preset;
+    preset.file = "Stored.velmora";
+
+    const std::function<void (const juce::XmlElement&)> loaders[] = {
+        [this] (const juce::XmlElement& state) { restore (*processor, blockOf (state)); },
+        [&] (const juce::XmlElement& state)
+        {
+            ASSERT_TRUE (StateCoding::writeDocument (state, presetFile));
+            processor->parameters.loadStateFromPreset (preset, *processor, processor->apvts);
+        },
+    };
+
+    for (auto& c : cases)
+    {
+        const auto state = mutatedState ([&c] (juce::XmlElement& r)
+        {
+            for (auto* parameter : r.getChildByName ("Parameters")->getChildIterator())
+                parameter->setAttribute ("value", c.text);
+
+            // The framework takes an entry of any tag with a parameter's identifier.
+            r.getChildByName ("Parameters")->getChildElement (0)->setTagName ("Other");
+        });
+
+        for (int way = 0; way < 2; ++way)
+        {
+            const auto context = juce::String ("\"") + c.text + "\" " + (way == 0 ? "in a host's state" : "in a preset file");
+            SCOPED_TRACE (context.toStdString());
+            buildDistinctKit (*processor);
+
+            // Twice: the second load finds each parameter at the value already.
+            for (int load = 0; load < 2; ++load)
+            {
+                loaders[way] (*state);
+
+                // In plain values, which a NaN stays through: an on/off parameter reads any
+                // value below one half as off.
+                for (int id = 0; id < Parameters::NUM_PARAMS; ++id)
+                {
+                    auto* parameter = processor->getParameter ((Parameters::ParamID) id);
+                    const auto& range = parameter->getNormalisableRange();
+                    const float expected = c.gives == Gives::theDefault ? parameter->convertFrom0to1 (parameter->getDefaultValue())
+                                         : c.gives == Gives::theTop ? range.end : range.start;
+                    EXPECT_FLOAT_EQ (parameter->convertFrom0to1 (parameter->getValue()), expected) << Parameters::PARAM_IDS[id];
+                }
+
+                expectOnlyFiniteNumbers (*processor->parameters.saveState (*processor, processor->apvts, false, false), context + ", saved");
+                expectOnlyFiniteNumbers (*processor->parameters.createStateXml (*processor, processor->apvts, true), context + ", as a preset");
+            }
+        }
+    }
+
+    // The framework reads the first of two values and its writer keeps the last.
+    const auto twice = otherState->toString().replace ("<PARAM id=\"MASTER_VOLUME\" value=\"",
+                                                       "<PARAM id=\"MASTER_VOLUME\" value=\"1.5\" value=\"");
+    ASSERT_NE (twice, otherState->toString());
+    restore (*processor, blockOf (*juce::parseXML (twice)));
+    const auto savedOnce = processor->parameters.saveState (*processor, processor->apvts, false, false);
+    EXPECT_EQ (processor->getParam (Parameters::MASTER_VOLUME)->load(), 1.5f);
+    EXPECT_EQ (storedValue (*savedOnce, "MASTER_VOLUME"), "1.5");
+
+    // A host may set NaN through the parameters themselves: the save holds the defaults.
+    for (int id = 0; id < Parameters::NUM_PARAMS; ++id)
+        processor->getParameter ((Parameters::ParamID) id)->setValueNotifyingHost (std::numeric_limits<float>::quiet_NaN());
+
+    const auto saved = processor->parameters.saveState (*processor, processor->apvts, false, false);
+    expectOnlyFiniteNumbers (*saved, "set to NaN by the host");
+
+    for (int id = 0; id < Parameters::NUM_PARAMS; ++id)
+    {
+        auto* parameter = processor->getParameter ((Parameters::ParamID) id);
+
+        if (std::isnan (parameter->getValue()))
+        {
+            EXPECT_EQ (StateCoding::leadingNumber (storedValue (*saved, Parameters::PARAM_IDS[id])),
+                       (double) parameter->convertFrom0to1 (parameter->getDefaultValue())) << Parameters::PARAM_IDS[id];
+        }
     }
 }
 

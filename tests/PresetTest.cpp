@@ -1,11 +1,17 @@
 #include "StateTestKit.h"
 
+#include "engine/PresetCache.h"
 #include "engine/StateCoding.h"
 #include "TestHome.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <functional>
 #include <regex>
 #include <set>
+#include <thread>
 
 using namespace statetest;
 
@@ -86,6 +92,99 @@ namespace
             return a + juce::File::getSeparatorString() + b;
         }
 
+        /** The four lists a scan makes. */
+        struct Lists
+        {
+            std::vector<Parameters::Preset> factory, favorites, user;
+            std::vector<juce::String> categories;
+        };
+
+        static Lists listsOf (const Parameters& scanned)
+        {
+            return { scanned.factoryPresets, scanned.favoritePresets, scanned.userPresets, scanned.factoryCategories };
+        }
+
+        static void expectSameRecords (const std::vector<Parameters::Preset>& expected,
+                                       const std::vector<Parameters::Preset>& actual)
+        {
+            ASSERT_EQ (expected.size(), actual.size());
+
+            for (size_t i = 0; i < expected.size(); ++i)
+            {
+                SCOPED_TRACE (expected[i].file.toStdString());
+                expectSamePreset (expected[i], actual[i]);
+            }
+        }
+
+        static void expectSameLists (const Lists& expected, const Lists& actual)
+        {
+            expectSameRecords (expected.factory, actual.factory);
+            expectSameRecords (expected.favorites, actual.favorites);
+            expectSameRecords (expected.user, actual.user);
+            EXPECT_EQ (expected.categories, actual.categories);
+        }
+
+        /** A new instance, as a host makes one beside the last. */
+        void startAgain()
+        {
+            processor.reset();
+            start();
+        }
+
+        static std::vector<juce::String> userNames (const Parameters& scanned)
+        {
+            std::vector<juce::String> names;
+
+            for (auto& preset : scanned.userPresets)
+                names.push_back (preset.name);
+
+            return names;
+        }
+
+        static struct stat statOf (const juce::File& file)
+        {
+            struct stat status {};
+            EXPECT_EQ (::stat (file.getFullPathName().toRawUTF8(), &status), 0) << file.getFullPathName();
+            return status;
+        }
+
+        static void setTimes (const juce::File& file, const struct stat& times, long extraNanoseconds = 0)
+        {
+            timespec stamps[2] = { times.st_atim, times.st_mtim };
+            stamps[1].tv_nsec += extraNanoseconds;
+
+            if (stamps[1].tv_nsec >= 1000000000L)
+            {
+                stamps[1].tv_nsec -= 1000000000L;
+                ++stamps[1].tv_sec;
+            }
+
+            ASSERT_EQ (::utimensat (AT_FDCWD, file.getFullPathName().toRawUTF8(), stamps, 0), 0);
+        }
+
+        /** Gives the file the text in place: the same inode, size and times, so that only
+            a parse can tell. */
+        static void rewriteUnseen (const juce::File& file, const juce::String& text)
+        {
+            const auto before = statOf (file);
+            const auto bytes = text.toStdString();
+            ASSERT_EQ ((off_t) bytes.size(), before.st_size) << "the same size, or a scan would see it";
+
+            const int descriptor = ::open (file.getFullPathName().toRawUTF8(), O_WRONLY);
+            ASSERT_GE (descriptor, 0);
+            EXPECT_EQ (::pwrite (descriptor, bytes.data(), bytes.size(), 0), (ssize_t) bytes.size());
+            ::close (descriptor);
+            setTimes (file, before);
+
+            const auto after = statOf (file);
+            ASSERT_TRUE (after.st_ino == before.st_ino && after.st_mtim.tv_sec == before.st_mtim.tv_sec
+                         && after.st_mtim.tv_nsec == before.st_mtim.tv_nsec);
+        }
+
+        static juce::String renamed (const juce::File& file, const juce::String& from, const juce::String& to)
+        {
+            return file.loadFileAsString().replace ("name=\"" + from + "\"", "name=\"" + to + "\"");
+        }
     };
 }
 
@@ -391,4 +490,160 @@ TEST_F (Presets, TheBuiltFactoryPresetsStartTheProgramWithEightSoundingPads)
         for (auto& cell : step)
             sequencerCells += cell.on ? 1 : 0;
     EXPECT_GT (sequencerCells, 0) << "the default kit comes with a pattern";
+}
+
+//==============================================================================
+// The process's cache of what the scans parsed
+
+TEST_F (Presets, ASecondInstanceParsesNoUnchangedFileAgainAndListsTheSameRecords)
+{
+    writeFactoryPresets();
+    writePreset (velmora::USER_PRESET_DIRECTORY, "Alpha.velmora", "Alpha", 100);
+    writePreset (velmora::USER_PRESET_DIRECTORY, "Folder/Beta.velmora", "Beta", 101);
+    velmora::USER_PRESET_DIRECTORY.getChildFile ("broken.velmora").replaceWithText ("just some text");
+    velmora::USER_DIRECTORY.createDirectory();
+    velmora::FAVORITE_FILE.replaceWithText (sep ("Lofi", "Dusty.velmora"));
+    start();
+    auto expected = listsOf (parameters());
+
+    // Another name in each file, unseen by stat: only a parse would show it.
+    const auto alpha = velmora::USER_PRESET_DIRECTORY.getChildFile ("Alpha.velmora");
+    const auto punchy = velmora::FACTORY_PRESET_DIRECTORY.getChildFile ("Drums/Punchy.velmora");
+    rewriteUnseen (alpha, renamed (alpha, "Alpha", "Omega"));
+    rewriteUnseen (punchy, renamed (punchy, "Punchy", "Smashy"));
+
+    // Favourites change without any preset file changing: the flags follow the file.
+    velmora::FAVORITE_FILE.replaceWithText (sep ("Drums", "Punchy.velmora"));
+    startAgain();
+
+    expected.favorites.clear();
+
+    for (auto& preset : expected.factory)
+    {
+        preset.isFavorite = preset.file == sep ("Drums", "Punchy.velmora");
+
+        if (preset.isFavorite)
+            expected.favorites.push_back (preset);
+    }
+
+    expectSameLists (expected, listsOf (parameters()));
+    EXPECT_EQ (factoryPreset (sep ("Drums", "Punchy.velmora"))->name, "Punchy");
+}
+
+TEST_F (Presets, AFileIsParsedAgainWhenItsStatChangesOrTheProgramDropsItsEntry)
+{
+    const auto folder = velmora::USER_PRESET_DIRECTORY;
+    const auto kit = folder.getChildFile ("Kit.velmora");
+    const auto aside = folder.getChildFile ("Aside.velmora");
+    const auto link = folder.getChildFile ("Kit.link"); // not a preset: the scan does not list it
+
+    struct Case
+    {
+        const char* name;
+        bool startsAsKit;
+        std::function<void()> change;
+        std::vector<juce::String> expected;
+    };
+
+    const std::vector<Case> cases = {
+        { "modified a nanosecond later", true, [&]
+          {
+              const auto times = statOf (kit);
+              rewriteUnseen (kit, renamed (kit, "Alpha", "Omega"));
+              setTimes (kit, times, 1);
+          }, { "Omega" } },
+        { "another inode", true, [&]
+          {
+              const auto times = statOf (kit);
+              auto root = juce::parseXML (kit);
+              root->setAttribute ("name", "Omega");
+              ASSERT_TRUE (StateCoding::writeDocument (*root, kit));
+              setTimes (kit, times);
+
+              const auto now = statOf (kit);
+              ASSERT_TRUE (now.st_ino != times.st_ino && now.st_size == times.st_size);
+          }, { "Omega" } },
+        { "no longer parses", true, [&] { kit.replaceWithText ("not a kit any more"); }, {} },
+        { "a bad file made good unseen stays out", false, [&]
+          {
+              rewriteUnseen (kit, kit.loadFileAsString().replace ("<Velmorx", "<Velmora"));
+          }, {} },
+        { "a bad file made good later comes in", false, [&]
+          {
+              const auto times = statOf (kit);
+              rewriteUnseen (kit, kit.loadFileAsString().replace ("<Velmorx", "<Velmora"));
+              setTimes (kit, times, 1);
+          }, { "Alpha" } },
+        { "a path the scan no longer sees is dropped", true, [&]
+          {
+              // Moved aside and back, changed unseen meanwhile: the same stat as at first.
+              ASSERT_TRUE (kit.moveFileTo (aside));
+              startAgain();
+              rewriteUnseen (aside, renamed (aside, "Alpha", "Omega"));
+              ASSERT_TRUE (aside.moveFileTo (kit));
+          }, { "Omega" } },
+        { "a deleted preset's entry goes", true, [&]
+          {
+              // The inode lives on through a second link and comes back under the old name.
+              ASSERT_EQ (::link (kit.getFullPathName().toRawUTF8(), link.getFullPathName().toRawUTF8()), 0);
+              ASSERT_TRUE (parameters().deletePreset ("Kit.velmora"));
+              rewriteUnseen (link, renamed (link, "Alpha", "Omega"));
+              ASSERT_EQ (::link (link.getFullPathName().toRawUTF8(), kit.getFullPathName().toRawUTF8()), 0);
+              link.deleteFile();
+          }, { "Omega" } },
+        { "a dropped entry", true, [&]
+          {
+              rewriteUnseen (kit, renamed (kit, "Alpha", "Omega"));
+              PresetCache::shared().forget (kit);
+          }, { "Omega" } },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        processor.reset();
+        folder.deleteRecursively();
+        PresetCache::shared().clear();
+        writePreset (folder, "Kit.velmora", "Alpha", 100);
+
+        // Not a kit, at the size of the kit it becomes.
+        if (! c.startsAsKit)
+        {
+            const auto text = kit.loadFileAsString().replace ("<Velmora", "<Velmorx").toStdString();
+            ASSERT_TRUE (kit.replaceWithData (text.data(), text.size()));
+        }
+
+        start();
+        ASSERT_EQ (userNames (parameters()), c.startsAsKit ? std::vector<juce::String> { "Alpha" }
+                                                          : std::vector<juce::String> {});
+        c.change();
+        startAgain();
+        EXPECT_EQ (userNames (parameters()), c.expected);
+    }
+}
+
+TEST_F (Presets, InstancesMadeOnSeveralThreadsAtOnceListTheSameRecords)
+{
+    writeFactoryPresets();
+
+    for (int i = 0; i < 6; ++i)
+        writePreset (velmora::USER_PRESET_DIRECTORY, "Mine" + juce::String (i) + ".velmora", "Mine " + juce::String (i), 100 + i);
+
+    // A host may build processors on threads of its own, more than one at a time.
+    constexpr int THREADS = 3;
+    std::vector<Lists> found (THREADS);
+    std::vector<std::thread> makers;
+
+    for (int t = 0; t < THREADS; ++t)
+        makers.emplace_back ([&found, t] { found[(size_t) t] = listsOf (Parameters()); });
+
+    for (auto& maker : makers)
+        maker.join();
+
+    start();
+
+    for (auto& lists : found)
+        expectSameLists (listsOf (parameters()), lists);
+
+    EXPECT_EQ (parameters().userPresets.size(), 6u);
 }

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <limits>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -204,6 +205,23 @@ TEST_F (StateFormat, HostTempoIsStoredWhileFollowingTheHostAndLoadsAsItsWholePar
 
     processor->parameters.loadState (*root, *processor, processor->apvts);
     EXPECT_EQ (processor->parameters.current.bpm, 127);
+}
+
+TEST_F (StateFormat, AHostTempoThatCannotBePlayedLeavesTheTempoAsItWas)
+{
+    processor->sequencer.setHostSync (true);
+    processor->parameters.bpm.store (127.5);
+
+    for (double tempo : { std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+                          -std::numeric_limits<double>::infinity(), 0.0, -120.0 })
+    {
+        juce::AudioPlayHead::PositionInfo info;
+        info.setBpm (tempo);
+        processor->sequencer.followHost (info);
+
+        EXPECT_EQ (processor->parameters.bpm.load(), 127.5) << tempo;
+        EXPECT_EQ (pluginState()->getStringAttribute ("bpm"), "127.5") << tempo;
+    }
 }
 
 TEST_F (StateFormat, RepeatTextsOutsideTheTablesLoadAsMinusOne)

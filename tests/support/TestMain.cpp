@@ -1,6 +1,7 @@
 #include "TestHome.h"
 #include "XErrors.h"
 #include "engine/Model.h"
+#include "engine/PresetCache.h"
 #include "ui/PluginEditor.h"
 
 #include <ATen/CPUGeneratorImpl.h>
@@ -35,6 +36,9 @@ namespace
         generator.set_current_seed (c10::default_rng_seed_val);
 
         juce::ModifierKeys::currentModifiers = juce::ModifierKeys();
+
+        // What the preset scans learnt outlives the folders that the home's clearing empties.
+        PresetCache::shared().clear();
     }
 
     /** ctest gives every case a process and a home of its own; a developer who runs a

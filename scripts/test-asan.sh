@@ -2,9 +2,11 @@
 # Builds everything (the program, the plug-ins, the tools and the tests) with the
 # address and undefined-behaviour sanitizers, in a build of its own, and runs every
 # test there with ctest under Xvfb. Any report fails the test, or the build step, that
-# made it: both sanitizers halt on their first report, and tests/ubsan.supp names the
-# one report of the framework's that is let through. The allocation counter steps
-# aside in this build (the sanitizer owns the heap functions): its cases skip.
+# made it: both sanitizers halt on their first report (undefined-behaviour checks are
+# built recoverable, as their suppressions need). Only the framework's own reports are
+# let through: tests/ubsan.supp names its FLAC reader's, tests/lsan.supp its LV2
+# host's leak. The allocation counter steps aside in this build (the sanitizer owns
+# the heap functions): its cases skip, saying so.
 # VELMORA_ASAN_BUILD_DIR sets the build folder (default: the main build's, plus -asan).
 set -euo pipefail
 
@@ -14,7 +16,8 @@ jobs="${VELMORA_JOBS:-$(nproc 2>/dev/null || echo 4)}"
 
 # The build runs instrumented programs too (the LV2 helper loads the bundle, the
 # tools write the model container and presets): the same options apply there.
-export ASAN_OPTIONS="halt_on_error=1 detect_leaks=1 strict_init_order=1"
+export ASAN_OPTIONS="halt_on_error=1 detect_leaks=1 check_initialization_order=1 strict_init_order=1"
+export LSAN_OPTIONS="suppressions=$top/tests/lsan.supp"
 export UBSAN_OPTIONS="halt_on_error=1 print_stacktrace=1 suppressions=$top/tests/ubsan.supp"
 
 "$top/scripts/install-deps.sh"

@@ -75,7 +75,11 @@ namespace
         {
             const auto label = juce::String (what) + " @ " + juce::String ((int) rate) + " Hz";
             bench::printSpread (label, times, budget);
-            std::printf ("%-56s %10.2f heap calls per block\n", (label + ", allocations").toRawUTF8(), (double) calls / RUNS);
+
+            if (AllocationCounter::isCounting())
+                std::printf ("%-56s %10.2f heap calls per block\n", (label + ", allocations").toRawUTF8(), (double) calls / RUNS);
+            else
+                std::printf ("%-56s %s\n", (label + ", allocations").toRawUTF8(), AllocationCounter::whyNotCounting());
         };
 
         report ("8 uncached triggers in one block", triggerBlocks, triggerCalls);

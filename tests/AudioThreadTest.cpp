@@ -1,5 +1,6 @@
 // What the audio callback may not do: allocate, free or post a message. This program
-// links the allocation counter, which replaces the heap functions for the whole process.
+// links the allocation counter, which replaces the heap functions for the whole process
+// (except in a sanitizer build, where the heap case skips).
 
 #include "AllocationCounter.h"
 #include "EditorFixture.h"
@@ -131,6 +132,9 @@ protected:
 
 TEST_F (AudioThreadTest, BlocksAllocateAndFreeNothingWhileTheWindowListens)
 {
+    if (! AllocationCounter::isCounting())
+        GTEST_SKIP() << AllocationCounter::whyNotCounting();
+
     // The window is open and its tiles and step grid listen; the message thread runs
     // its loop (the editor's tick among it) the whole time.
     AudioThread audio (*processor, transport, 600);

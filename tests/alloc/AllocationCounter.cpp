@@ -9,6 +9,20 @@
 
 #include <execinfo.h>
 
+// A sanitizer replaces the heap functions itself and hands out memory the C library
+// does not know: forwarding its pointers to the C library's free aborts the program.
+#if defined (__SANITIZE_ADDRESS__) || defined (__SANITIZE_THREAD__)
+ #define VELMORA_SANITIZER_OWNS_THE_HEAP 1
+#elif defined (__has_feature)
+ #if __has_feature (address_sanitizer) || __has_feature (thread_sanitizer)
+  #define VELMORA_SANITIZER_OWNS_THE_HEAP 1
+ #endif
+#endif
+
+#ifndef VELMORA_SANITIZER_OWNS_THE_HEAP
+ #define VELMORA_SANITIZER_OWNS_THE_HEAP 0
+#endif
+
 // The C library's own entry points, which the replacements below forward to.
 extern "C"
 {
@@ -48,6 +62,8 @@ namespace
             keepStack (calls.fetch_add (1, std::memory_order_relaxed));
     }
 
+#if ! VELMORA_SANITIZER_OWNS_THE_HEAP
+
     void* allocateOrThrow (size_t size)
     {
         counted();
@@ -77,10 +93,20 @@ namespace
 
         __libc_free (p);
     }
+#endif
 }
 
 namespace AllocationCounter
 {
+    bool isCounting() noexcept { return ! VELMORA_SANITIZER_OWNS_THE_HEAP; }
+
+    const char* whyNotCounting() noexcept
+    {
+        return VELMORA_SANITIZER_OWNS_THE_HEAP
+            ? "heap calls are not counted in a sanitizer build: the sanitizer replaces the heap functions itself"
+            : "";
+    }
+
     Scope::Scope() noexcept  { ++scopeDepth; }
     Scope::~Scope()          { --scopeDepth; }
 
@@ -103,6 +129,7 @@ namespace AllocationCounter
 }
 
 //==============================================================================
+#if ! VELMORA_SANITIZER_OWNS_THE_HEAP
 extern "C"
 {
     void* malloc (size_t size)                  { counted(); return __libc_malloc (size); }
@@ -151,3 +178,4 @@ void operator delete (void* p, size_t, std::align_val_t) noexcept           { re
 void operator delete[] (void* p, size_t, std::align_val_t) noexcept         { release (p); }
 void operator delete (void* p, std::align_val_t, const std::nothrow_t&) noexcept   { release (p); }
 void operator delete[] (void* p, std::align_val_t, const std::nothrow_t&) noexcept { release (p); }
+#endif

@@ -11,11 +11,18 @@
     On request it also keeps the call stack of each counted call (the first MAX_STACKS
     since the last reset), so that a test can tell whose code made it and say where.
 
-    Only for test and benchmark programs built without a sanitizer (sanitizers
-    replace the same functions). Any thread.
+    In a build with a sanitizer, which replaces the same functions for its own checks,
+    nothing is replaced and nothing is counted: isCounting() says so, and a test that
+    needs the count skips with whyNotCounting(). Any thread.
 */
 namespace AllocationCounter
 {
+    /** False in a sanitizer build, where the heap functions are the sanitizer's. */
+    bool isCounting() noexcept;
+
+    /** Why nothing is counted, for a skipped test to say; empty while isCounting(). */
+    const char* whyNotCounting() noexcept;
+
     /** Counts the calling thread's heap calls from construction to destruction. */
     class Scope
     {

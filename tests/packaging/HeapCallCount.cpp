@@ -34,6 +34,9 @@ namespace
     }
 }
 
+bool HeapCallCount::isAvailable() noexcept     { return AllocationCounter::isCounting(); }
+const char* HeapCallCount::whyNot() noexcept   { return AllocationCounter::whyNotCounting(); }
+
 HeapCallCount HeapCallCount::of (const std::function<void()>& work, const juce::File& pluginLibrary)
 {
     AllocationCounter::keepStacks();

@@ -23,6 +23,10 @@ struct HeapCallCount
     /** Every call not shown to be the host's own: the plug-in's, and those not kept. */
     long long blamedOnPlugin() const noexcept { return total - host; }
 
+    /** False in a sanitizer build, where nothing is counted; whyNot() says why. */
+    static bool isAvailable() noexcept;
+    static const char* whyNot() noexcept;
+
     /** Runs work inside a counting scope and sorts what it counted. */
     static HeapCallCount of (const std::function<void()>& work, const juce::File& pluginLibrary);
 };

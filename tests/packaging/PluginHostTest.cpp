@@ -452,6 +452,9 @@ TEST_P (InstalledPlugin, OpensAndClosesItsWindowWithoutLeavingTheMachine)
 
 TEST_P (InstalledPlugin, MakesNoHeapCallOnTheHostsAudioThread)
 {
+    if (! HeapCallCount::isAvailable())
+        GTEST_SKIP() << HeapCallCount::whyNot();
+
     constexpr double RATE = 48000.0;
     constexpr int BLOCK = 256;
     auto instance = makeInstance (RATE, BLOCK);

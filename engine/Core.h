@@ -54,12 +54,13 @@ class Model;
 
     Inside processBlock (isInAudioCallback) the engine allocates nothing, frees
     nothing, waits for no lock of ours but the sequencer's (taken once per block, and
-    held by no thread that waits for anything under it) and posts no message: pads and the sequencer count their changes instead, and
-    announcePendingChanges sends them from the message thread. A voice that ends
-    there lets go of its holds without freeing: the pads keep every sample and build
-    they replaced until the message thread (or the builder) finds nothing else holds
-    it. A trigger whose pad and settings are unchanged since its last hit plays the
-    build that the "sample builder" thread (ProcessedSampleBuilder) made ahead.
+    held by no thread that waits for anything under it) and posts no message: pads
+    and the sequencer count their changes instead, and announcePendingChanges sends
+    them from the message thread. A voice that ends there lets go of its holds
+    without freeing: the pads keep every sample and build they replaced until the
+    message thread (or the builder) finds nothing else holds it. A trigger whose pad
+    and settings are unchanged since its last hit plays the build that the "sample
+    builder" thread (ProcessedSampleBuilder) made ahead.
 */
 class Core : private juce::AudioProcessorValueTreeState::Listener,
              public FileExporter

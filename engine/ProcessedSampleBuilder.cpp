@@ -52,7 +52,7 @@ void ProcessedSampleBuilder::run()
             break;
 
         // A wake may bring a replaced build that the next hit lets go of soon.
-        const bool woken = sleep (holdsReplaced ? backOff : -1);
+        const bool woken = waitForWake (holdsReplaced ? backOff : -1);
         backOff = woken ? FIRST_LOOK_MILLISECONDS : juce::jmin (backOff * 2, LAST_LOOK_MILLISECONDS);
     }
 }
@@ -72,7 +72,7 @@ bool ProcessedSampleBuilder::serveThePads()
     return holdsReplaced;
 }
 
-bool ProcessedSampleBuilder::sleep (int timeoutMilliseconds)
+bool ProcessedSampleBuilder::waitForWake (int timeoutMilliseconds)
 {
     timespec deadline {};
 

@@ -68,7 +68,7 @@ private:
 
     /** Sleeps until a wake or the stop, or (timeoutMilliseconds >= 0) the time is up;
         true when woken. */
-    bool sleep (int timeoutMilliseconds);
+    bool waitForWake (int timeoutMilliseconds);
 
     /** Takes every wake already posted: one look serves them all. */
     void takePendingWakes() noexcept;

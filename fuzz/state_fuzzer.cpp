@@ -50,7 +50,7 @@ namespace
         if (! isFiniteNumber (saved.getStringAttribute ("bpm")))
             return false;
 
-        const juce::StringArray ids (Parameters::PARAM_IDS, Parameters::NUM_PARAMS);
+        static const juce::StringArray ids (Parameters::PARAM_IDS, Parameters::NUM_PARAMS);
 
         // The framework takes a child of any tag with a parameter's identifier as its entry.
         for (auto* value : saved.getChildElement (0)->getChildIterator())
